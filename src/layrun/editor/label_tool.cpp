@@ -1,0 +1,139 @@
+// Create > Label Switches: gives switch cells the letters a..z that throw them
+// during a run, drawing each letter in a free cell beside its switch.
+#include "../../g2/g2.h"
+#include "../../io/io.h"
+#include "../pointer/pointer.h"
+#include "../screen/screen.h"
+#include "../shell/settings.h"
+#include "editor.h"
+#include "fonts.h"
+#include "layout_model.h"
+#include "text.h"
+
+namespace {
+
+struct label_state {
+    bool waiting = false;   // a letter waits for a hand-marked label cell
+    int letter = 0;         // its index 0..25
+    int switch_col = 0, switch_row = 0;
+};
+
+void draw_label(int ch, int col, int row) {
+    draw_pattern(small_font + (ch - 32) * 8, 3, 8 * col + 4, 8 * row + 3, 0, 1);
+}
+
+void blank_label(int k) { draw_label(' ', label_pos[k][0], label_pos[k][1]); }
+
+// True when (i, j) is the label cell of a letter naming a switch other than
+// (col, row); when several letters have their label there, the last decides.
+bool label_of_other_switch(int i, int j, int col, int row) {
+    int owner = -1;
+    for (int k = 0; k < SWITCH_LETTERS; ++k)
+        if (letter_in_use(k) && label_pos[k][0] == i && label_pos[k][1] == j) owner = k;
+    return owner >= 0 && (switch_pos[owner][0] != col || switch_pos[owner][1] != row);
+}
+
+// The last qualifying neighbour in column-then-row order, or false.
+bool find_label_cell(int col, int row, int* li, int* lj) {
+    bool found = false;
+    for (int i = col - 1; i <= col + 1; ++i) {
+        for (int j = row - 1; j <= row + 1; ++j) {
+            if (i < 0 || i > 38 || j < 0 || j > 24) continue;
+            if (grid_cell(i, j) != CELL_EMPTY || label_of_other_switch(i, j, col, row)) continue;
+            *li = i;
+            *lj = j;
+            found = true;
+        }
+    }
+    return found;
+}
+
+int read_letter() {
+    for (;;) {
+        int key = egetcnb();
+        if (key >= 'A' && key <= 'Z') return key - 'A';
+        if (key >= 'a' && key <= 'z') return key - 'a';
+    }
+}
+
+void label_switch(label_state& s) {
+    if (pointing_device == 1) mouse_hide();
+    int col = 0, row = 0;
+    cursor_cell(&col, &row);
+    if (!is_switch_code(grid_cell(col, row))) {
+        putcnb(7);
+    } else {
+        column_message("switch a to z");
+        int k = read_letter();
+        column_message("Mark Label location");
+        int i = 0, j = 0;
+        if (find_label_cell(col, row, &i, &j)) {
+            if (letter_in_use(k)) blank_label(k);
+            draw_label('a' + k, i, j);
+            label_pos[k][0] = static_cast<uint8_t>(i);
+            label_pos[k][1] = static_cast<uint8_t>(j);
+            switch_pos[k][0] = static_cast<uint8_t>(col);
+            switch_pos[k][1] = static_cast<uint8_t>(row);
+        } else {
+            s.waiting = true;
+            s.letter = k;
+            s.switch_col = col;
+            s.switch_row = row;
+            putcnb(7);
+            putcnb(7);
+            column_message("Mark Label location");
+        }
+    }
+    if (pointing_device == 1) mouse_show();
+}
+
+void place_waiting_label(label_state& s) {
+    int k = s.letter;
+    if (letter_in_use(k)) blank_label(k);
+    for (int other = 0; other < SWITCH_LETTERS; ++other)
+        if (switch_pos[other][0] == s.switch_col && switch_pos[other][1] == s.switch_row) blank_label(other);
+    pointer_hide();
+    draw_pattern(small_font + ('a' + k - 32) * 8, 3, cursor_x, cursor_y, 0, 1);
+    int col = 0, row = 0;
+    cursor_cell(&col, &row);
+    label_pos[k][0] = static_cast<uint8_t>(col);
+    label_pos[k][1] = static_cast<uint8_t>(row);
+    switch_pos[k][0] = static_cast<uint8_t>(s.switch_col);
+    switch_pos[k][1] = static_cast<uint8_t>(s.switch_row);
+    column_message("");
+    s.waiting = false;
+    pointer_show();
+}
+
+}  // namespace
+
+void label_tool() {
+    label_state s;
+    setmode(display_mode);
+    restore_display(screen_image);
+    pointer_start();
+    for (;;) {
+        int key = tool_key();
+        int dx = 0, dy = 0;
+        if (direction_of_key(key, &dx, &dy)) {
+            cursor_step(dx, dy, 8, 4, 308, 3, 195);
+        } else if (key == KEY_ESC) {
+            if (s.waiting) {
+                column_message("");
+                s.waiting = false;
+                continue;
+            }
+            pointer_off();
+            flush_mouse_buttons();
+            save_display(screen_image);
+            setmode(3);
+            return;
+        } else if (key == KEY_SPACE) {
+            if (pointing_device == 1) cursor_to_mouse_cell();
+            if (s.waiting)
+                place_waiting_label(s);
+            else
+                label_switch(s);
+        }
+    }
+}

@@ -1,0 +1,31 @@
+#include "layout_model.h"
+
+#include "../../g2/g2.h"
+#include "../../io/io.h"
+#include "../screen/screen.h"
+#include "../shell/settings.h"
+
+#include <cstring>
+
+uint8_t track_grid[GRID_CELLS];
+uint8_t switch_pos[SWITCH_LETTERS][2];
+uint8_t label_pos[SWITCH_LETTERS][2];
+
+void erase_layout() {
+    layout_name[0] = 0;
+    std::memset(track_grid, CELL_EMPTY, sizeof track_grid);
+    std::memset(switch_pos, LETTER_UNUSED, sizeof switch_pos);
+    std::memset(label_pos, LETTER_UNUSED, sizeof label_pos);
+    std::memset(screen_image, 0, sizeof screen_image);
+    for (auto* p : plane_buffers)
+        if (p) std::memset(p, 0, PLANE_BUFFER_BYTES);
+}
+
+void erase_command() {
+    setmode(getmode());
+    makebox(11, 0, 78, 1, 0);
+    xy_putstr(12, 1, "Are you sure you wish to erase<Y/N>?", 7);
+    int key = egetcnb();
+    if (key == 'Y' || key == 'y') erase_layout();
+    setmode(getmode());
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The layout model: a grid of 40 x 25 cells, one code each, and the tables
+// that tie the switch letters a..z to their switch cells and label cells.
+#include <cstdint>
+
+constexpr int GRID_COLS = 40;
+constexpr int GRID_ROWS = 25;
+constexpr int GRID_CELLS = GRID_COLS * GRID_ROWS;
+constexpr int SWITCH_LETTERS = 26;
+constexpr uint8_t LETTER_UNUSED = 0xFF;
+
+enum : uint8_t {
+    CELL_EMPTY = 0,
+    CELL_STRAIGHT_H = 1,
+    CELL_STRAIGHT_V = 2,
+    CELL_CROSSING = 3,
+    CELL_CURVE_WS = 4,
+    CELL_CURVE_ES = 5,
+    CELL_CURVE_NW = 6,
+    CELL_CURVE_NE = 7,
+    CELL_SWITCH_H_WS = 8,
+    CELL_SWITCH_H_ES = 9,
+    CELL_SWITCH_H_NW = 10,
+    CELL_SWITCH_H_NE = 11,
+    CELL_SWITCH_V_WS = 12,
+    CELL_SWITCH_V_ES = 13,
+    CELL_SWITCH_V_NW = 14,
+    CELL_SWITCH_V_NE = 15,
+    CELL_REVERSE = 16,
+    CELL_STATION = 17,
+    CELL_STATION_BUSY = 18,
+};
+
+// Cell codes, column by column: cell (col, row) is at col * 25 + row.
+extern uint8_t track_grid[GRID_CELLS];
+// Entry k belongs to the letter 'a' + k: (col, row), or 0xFF 0xFF when unused.
+extern uint8_t switch_pos[SWITCH_LETTERS][2];
+extern uint8_t label_pos[SWITCH_LETTERS][2];
+
+inline uint8_t& grid_cell(int col, int row) { return track_grid[col * GRID_ROWS + row]; }
+inline bool is_switch_code(int code) { return code >= CELL_SWITCH_H_WS && code <= CELL_SWITCH_V_NE; }
+inline bool letter_in_use(int k) { return switch_pos[k][0] != LETTER_UNUSED; }
+
+// Empties the grid, the switch tables, the layout name and the picture.
+void erase_layout();
+// Create > Erase: asks for confirmation, then erase_layout.
+void erase_command();

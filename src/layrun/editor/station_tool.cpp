@@ -1,0 +1,150 @@
+// Create > Stations: station buildings of 3 x 2 cells in four orientations.
+// The station to be placed blinks at the cursor, in turn with the cursor.
+#include "../../g2/g2.h"
+#include "../../io/io.h"
+#include "../pointer/pointer.h"
+#include "../screen/screen.h"
+#include "../shell/settings.h"
+#include "editor.h"
+#include "layout_model.h"
+#include "text.h"
+
+#include <cstring>
+
+namespace {
+
+const uint8_t station_patterns[6][8] = {
+    {0xFF, 0x91, 0x91, 0x91, 0x91, 0x91, 0x91, 0x91},
+    {0x00, 0x76, 0x76, 0x00, 0x76, 0x06, 0x76, 0x00},  // the freight
+    {0xFF, 0x89, 0x89, 0x89, 0x89, 0x89, 0x89, 0x89},
+    {0x91, 0x92, 0x94, 0x98, 0x9F, 0xA0, 0xC0, 0xFF},
+    {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF},
+    {0x89, 0x49, 0x29, 0x19, 0xF9, 0x05, 0x03, 0xFF},
+};
+
+// Pixel offsets of the six cells from the cursor, one row per orientation,
+// each a quarter turn anticlockwise from the one before.
+const int8_t station_offsets[4][6][2] = {
+    {{0, 0}, {8, 0}, {16, 0}, {0, 8}, {8, 8}, {16, 8}},
+    {{0, 0}, {0, -8}, {0, -16}, {8, 0}, {8, -8}, {8, -16}},
+    {{0, 0}, {-8, 0}, {-16, 0}, {0, -8}, {-8, -8}, {-16, -8}},
+    {{0, 0}, {0, 8}, {0, 16}, {-8, 0}, {-8, 8}, {-8, 16}},
+};
+// The cell that takes CELL_STATION: cell 1, next to the cursor's cell.
+const int8_t marked_cell[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+
+// Polls per blink phase; one poll is about a millisecond.
+constexpr int BLINK_POLLS = 50;
+
+struct station_state {
+    int orientation = 0;
+    uint8_t bitmaps[6][8];
+    bool preview_shown = false;
+    int polls = 0;
+    int16_t preview_x = 0, preview_y = 0;   // with the mouse: where the preview was drawn
+};
+
+void show_preview_phase(station_state& s) {
+    draw_station(s.bitmaps, s.orientation, 2, XOR_MODE);
+    if (pointing_device == 1)
+        mouse_show();
+    else
+        draw_cursor();
+}
+
+// Makes sure the pointer, not the preview, is on the screen.
+void end_preview(station_state& s) {
+    if (!s.preview_shown) return;
+    if (pointing_device == 1) {
+        cursor_x = s.preview_x;
+        cursor_y = s.preview_y;
+    }
+    show_preview_phase(s);
+    s.preview_shown = false;
+    s.polls = 0;
+}
+
+void toggle_preview(station_state& s) {
+    if (pointing_device == 1) {
+        if (!s.preview_shown) {
+            cursor_to_mouse_cell();
+            s.preview_x = cursor_x;
+            s.preview_y = cursor_y;
+        } else {
+            cursor_x = s.preview_x;
+            cursor_y = s.preview_y;
+        }
+    }
+    show_preview_phase(s);
+    s.polls = 0;
+    s.preview_shown = !s.preview_shown;
+}
+
+int read_station_key() {
+    if (kbhit()) {
+        int key = egetcnb();
+        if (pointing_device == 1 && (key == KEY_HOME || key == KEY_UP || key == KEY_PGUP || key == KEY_LEFT ||
+                                     key == KEY_RIGHT || key == KEY_END || key == KEY_DOWN || key == KEY_PGDN))
+            return KEY_NONE;
+        return key;
+    }
+    return mouse_click_key();
+}
+
+// Returns true when the tool is to be left.
+bool act_on_key(station_state& s, int key) {
+    int dx = 0, dy = 0;
+    if (key == KEY_ESC) return true;
+    if (key == KEY_SPACE) {
+        if (pointing_device == 1) cursor_to_mouse_cell();
+        draw_station(s.bitmaps, s.orientation, 3, 0);
+        if (pointing_device == 1)
+            mouse_show();
+        else
+            draw_cursor();
+    } else if (key == 'R' || key == 'r') {
+        s.orientation = (s.orientation + 1) % 4;
+        for (auto& b : s.bitmaps) rotate_pattern(b);
+    } else if (direction_of_key(key, &dx, &dy)) {
+        cursor_step(dx, dy, 8, 4, 316, 3, 195);
+    }
+    return false;
+}
+
+}  // namespace
+
+void draw_station(const uint8_t bitmaps[6][8], int orientation, int colour, int mode) {
+    if (pointing_device == 1) mouse_hide();
+    int zero_on = mode == XOR_MODE ? 0 : 1;
+    bool cell2_drawn = false;
+    for (int i = 0; i < 6; ++i) {
+        int x = cursor_x + station_offsets[orientation][i][0];
+        int y = cursor_y + station_offsets[orientation][i][1];
+        if (x > 0 && x < 320 && y > 0 && y < 199) {
+            draw_pattern(bitmaps[i], colour, x, y, mode, zero_on);
+            if (i == 2) cell2_drawn = true;
+        }
+    }
+    if (cell2_drawn && mode == 0)
+        grid_cell(cursor_x / 8 + marked_cell[orientation][0], cursor_y / 8 + marked_cell[orientation][1]) =
+            CELL_STATION;
+}
+
+void station_tool() {
+    station_state s;
+    std::memcpy(s.bitmaps, station_patterns, sizeof s.bitmaps);
+    setmode(display_mode);
+    restore_display(screen_image);
+    pointer_start();
+    for (bool done = false; !done;) {
+        ++s.polls;
+        if (kbhit() || (pointing_device == 1 && mouse_right_event())) {
+            end_preview(s);
+            done = act_on_key(s, read_station_key());
+        }
+        if (!done && s.polls >= BLINK_POLLS) toggle_preview(s);
+    }
+    pointer_off();
+    save_display(screen_image);
+    setmode(3);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// layrun's additions to the screen library: the layout picture buffers, drawing
+// that bypasses or respects the status column, save and restore of the
+// graphics screen, the right-aligned number printer and the speaker.
+#include <cstdint>
+
+constexpr int SCREEN_IMAGE_BYTES = 32768;
+constexpr int PLANE_BUFFER_BYTES = 8192;
+
+// The layout picture: in EGA mode the 4-bit-per-pixel copy of the screen kept
+// by every pixel write, in CGA mode the copy of video memory made by save_display.
+extern uint8_t screen_image[SCREEN_IMAGE_BYTES];
+// The four EGA bit planes of the saved screen; null unless the display is EGA.
+extern uint8_t* plane_buffers[4];
+
+// Makes the library keep screen_image in EGA mode and draw in the configured
+// display mode. Called once at start.
+void screen_init();
+
+// Allocates the four plane buffers (zero-filled) when missing; false when the
+// memory cannot be had. Releases them again.
+bool allocate_plane_buffers();
+void release_plane_buffers();
+
+void point_direct(int x, int y, int color, int orxor);
+void line_direct(int x1, int y1, int x2, int y2, int color, unsigned style, int orxor, int first_on);
+// draw_pattern clipped to the drawing area x 0..311, y 0..199.
+void draw_pattern_area(const uint8_t* pattern, int color, int x, int y, int orxor, int zero_on);
+// Blanks x 312..319, y 1..199 (row 0 is not touched).
+void clear_status_column();
+// Prints the unsigned n right-aligned in 5 characters at the cursor.
+void bios_putnum(unsigned n, int at);
+
+void save_display(uint8_t* buffer);
+void restore_display(const uint8_t* buffer);
+void save_planes();
+void restore_planes();
+// Rebuilds the four plane buffers from the EGA screen_image.
+void build_planes();
+
+// One square-wave tone of 1193182 / divisor Hz, held for `duration_ms`.
+void speaker_tone(unsigned divisor, int duration_ms);

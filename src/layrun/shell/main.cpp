@@ -1,0 +1,12 @@
+// layrun: a model-railway layout designer and train simulator.
+#include "../../platform/platform.h"
+#include "menu.h"
+#include "settings.h"
+#include "title.h"
+
+int main(int argc, char** argv) {
+    platform_start(argc, argv, "layrun");
+    load_settings();
+    title_screen();
+    main_menu();
+}

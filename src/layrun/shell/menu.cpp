@@ -1,0 +1,117 @@
+#include "menu.h"
+
+#include "../../g2/g2.h"
+#include "../../io/io.h"
+#include "../../platform/platform.h"
+#include "../durations.h"
+#include "../pointer/pointer.h"
+#include "../screen/screen.h"
+#include "menu_table.h"
+#include "settings.h"
+
+namespace {
+
+void draw_title(int menu, int attr) { xy_putstr(1, menu_titles[menu].column, menu_titles[menu].text, attr); }
+
+void draw_item(int menu, int item, int attr) {
+    const menu_title& m = menu_titles[menu];
+    xy_putstr(3 + item, m.column + 1, menu_items[m.first_item + item], attr);
+}
+
+void draw_bar(int current) {
+    makebox(0, 0, 78, 1, 0);
+    for (int i = 0; i < MENU_COUNT; ++i) draw_title(i, i == current ? 112 : 7);
+}
+
+void open_pulldown(int menu) {
+    const menu_title& m = menu_titles[menu];
+    draw_title(menu, 7);
+    makebox(2, m.column, m.width, m.items, 1);
+    for (int i = 0; i < m.items; ++i) draw_item(menu, i, i == 0 ? 112 : 7);
+}
+
+// Runs (menu, item), or reports an item index that the menu does not have.
+void run_command(int menu, int item) {
+    const menu_title& m = menu_titles[menu];
+    if (item < 0 || item >= m.items) {
+        if (menu == MENU_FILE) {
+            xy_putstr(20, 0, "error", 7);
+        } else {
+            xy_putstr(20, 0, "error", 112);
+            menu_key();
+        }
+        return;
+    }
+    menu_commands[m.first_item + item]();
+}
+
+}  // namespace
+
+void close_pulldown(int col, int n, int w) {
+    xy_putch(2, col, 196, 7);
+    xy_putch(2, col + w + 1, 196, 7);
+    for (int row = 3; row <= 3 + n; ++row) {
+        setcurs(row, col, 0);
+        for (int i = 0; i < w + 10; ++i) bios_putch(' ', 7);
+    }
+}
+
+void whistle() { speaker_tone(2153, whistle_first_ms + whistle_second_ms); }
+
+void main_menu() {
+    int menu = 0;
+    signed char item = 0;
+    bool open = false;
+    draw_bar(menu);
+    for (;;) {
+        bool selected = false;
+        setcurs(26, 1, 0);
+        if (pointing_device == 1) pause_ms(menu_mouse_pause_ms);
+        int key = menu_key();
+        flush_mouse_buttons();
+        const menu_title* m = &menu_titles[menu];
+        switch (key) {
+        case KEY_UP:
+            if (open) {
+                draw_item(menu, item, 7);
+                item = static_cast<signed char>(item == 0 ? m->items - 1 : item - 1);
+                draw_item(menu, item, 112);
+            }
+            break;
+        case KEY_DOWN:
+            if (open) {
+                draw_item(menu, item, 7);
+                item = static_cast<signed char>(item >= m->items - 1 ? 0 : item + 1);
+                draw_item(menu, item, 112);
+            } else {
+                open_pulldown(menu);
+                open = true;
+                item = 0;
+            }
+            break;
+        case KEY_RIGHT:
+        case KEY_LEFT:
+            if (open) {
+                close_pulldown(m->column, m->items, m->width);
+                open = false;
+            }
+            draw_title(menu, 7);
+            menu = key == KEY_RIGHT ? (menu + 1) % MENU_COUNT : (menu + MENU_COUNT - 1) % MENU_COUNT;
+            draw_title(menu, 112);
+            break;
+        case KEY_ENTER:
+            selected = true;
+            break;
+        default:
+            break;
+        }
+        if (selected) {
+            run_command(menu, item);
+            setmode(getmode());
+            open = false;
+            menu = 0;
+            item = 0;
+            draw_bar(menu);
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The title screen shown once between start-up and the menu bar.
+void title_screen();

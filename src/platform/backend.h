@@ -1,0 +1,81 @@
+#pragma once
+// What a back end (window or headless) does for the emulated PC. Internal to
+// the platform layer: the machine state (video memory, keyboard buffer, mouse
+// driver) lives in machine.cpp; a back end feeds it host input, passes program
+// time and shows it.
+#include <cstdint>
+#include <string>
+
+struct platform_options {
+    bool headless = false;
+    std::string script;       // --script FILE
+    int scale = 0;            // --scale N, 0 = choose from the desktop
+    bool fullscreen = false;  // --fullscreen
+    bool no_mouse = false;    // --no-mouse
+    std::string sound_log;    // --sound-log FILE (headless)
+};
+
+class backend {
+public:
+    virtual ~backend() = default;
+    // Program time in milliseconds since start.
+    virtual int64_t now_ms() = 0;
+    // Takes in host input and passes program time until `until_ms`, or until a
+    // key is in the keyboard buffer when `wake_on_key` is set. Presents frames
+    // as the back end's pacing requires.
+    virtual void wait(int64_t until_ms, bool wake_on_key) = 0;
+    // The program found the keyboard buffer empty and asks for input.
+    virtual void input_wanted() {}
+    // Speaker on with 1193182 / divisor Hz, and off.
+    virtual void tone_on(unsigned divisor) = 0;
+    virtual void tone_off() = 0;
+    // A short beep that does not hold the program.
+    virtual void bell() = 0;
+    // The mouse driver was reset: the driver position may be set from the host.
+    virtual void mouse_reset() {}
+    // Shuts down before the process ends.
+    virtual void shutdown() {}
+};
+
+constexpr int64_t WAIT_FOREVER = INT64_MAX / 4;
+
+// Back end factories.
+backend* make_headless_backend(const platform_options& opt);
+backend* make_window_backend(const platform_options& opt);
+
+// --- the machine state, as the back ends feed it ---
+
+// A key code (1..255 ordinary, 256 + scan code extended) enters the keyboard buffer.
+void machine_push_key(int code);
+bool machine_key_waiting();
+// Mouse: the driver position, in driver coordinates, set from the host.
+void machine_mouse_set_position(int x, int y);
+// Mouse: motion in mickeys (already at the driver's current ratio).
+void machine_mouse_add_mickeys(int mx, int my);
+// Mouse: converts a motion in driver pixels into mickeys at the current ratio
+// (keeping fractions) and adds it.
+void machine_mouse_motion_pixels(double dx, double dy);
+// Mouse: button 0 (left) or 1 (right) goes down or up; counted once per change.
+void machine_mouse_button(int button, bool down);
+// Mouse: state the back ends draw from.
+bool machine_mouse_pointer_visible();
+void machine_mouse_ratio(int* horizontal, int* vertical);  // mickeys per 8 pixels
+void machine_mouse_position(int* x, int* y);
+bool machine_mouse_in_use();   // reset at least once since start
+int machine_mouse_buttons();   // bit 0 left, bit 1 right
+
+// Rendering of the displayed screen into 0x00RRGGBB pixels. Text mode is
+// 640 x 200 (80 x 25 cells of 8 x 8), graphics modes 320 x 200. `out` must
+// hold 640 x 200 values. The overlays are for the window: the text cursor
+// (when `cursor_on`) and the driver's pointer (when visible and `pointer`).
+struct render_overlay {
+    bool cursor_on = false;
+    bool pointer = false;
+};
+void render_screen(uint32_t* out, int* width, int* height, const render_overlay& overlay);
+
+// Writes a PNG of `width` x `height` 0x00RRGGBB pixels; false on failure.
+bool write_png(const char* path, const uint32_t* rgb, int width, int height);
+// Writes a dump of the screen, its kind by the file's ending (.png .txt .attr .pix).
+// Returns false and explains on standard error when it cannot.
+bool write_dump(const char* path);

@@ -1,0 +1,139 @@
+// The headless back end: no window, no sound, input from a script, virtual time.
+//
+// Program time passes only when the program waits: for a key, in a poll that
+// finds nothing (1 ms), or in a pause. Script events are applied at their
+// times, so the same script always gives the same run.
+#include "backend.h"
+#include "platform.h"
+#include "script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class headless_backend final : public backend {
+public:
+    headless_backend(script s, FILE* sound_log) : script_(std::move(s)), sound_log_(sound_log) {}
+
+    int64_t now_ms() override { return now_; }
+
+    void wait(int64_t until_ms, bool wake_on_key) override {
+        for (;;) {
+            apply_due_events();
+            if (wake_on_key && machine_key_waiting()) return;
+            if (now_ >= until_ms) return;
+            int64_t next = until_ms;
+            if (next_ < script_.events.size()) {
+                next = std::min(next, script_.events[next_].time_ms);
+            } else if (until_ms >= WAIT_FOREVER) {
+                // Nothing will ever arrive: let the script's end come.
+                if (now_ < script_.end_ms) now_ = script_.end_ms;
+                return;
+            }
+            now_ = std::max(now_, next);
+        }
+    }
+
+    void input_wanted() override {
+        apply_due_events();
+        if (next_ >= script_.events.size() && now_ >= script_.end_ms && !machine_key_waiting()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "input script ended\n");
+            platform_exit(3);
+        }
+    }
+
+    void tone_on(unsigned divisor) override {
+        tone_start_ = now_;
+        tone_divisor_ = divisor;
+    }
+    void tone_off() override {
+        if (sound_log_)
+            std::fprintf(sound_log_, "%lld tone %u %lld\n", static_cast<long long>(tone_start_), tone_divisor_,
+                         static_cast<long long>(now_ - tone_start_));
+    }
+    void bell() override {
+        if (sound_log_) std::fprintf(sound_log_, "%lld bell\n", static_cast<long long>(now_));
+    }
+    void shutdown() override {
+        if (sound_log_) std::fclose(sound_log_);
+        sound_log_ = nullptr;
+    }
+
+private:
+    void apply_due_events() {
+        while (next_ < script_.events.size() && script_.events[next_].time_ms <= now_) apply(script_.events[next_++]);
+    }
+
+    void apply(const script_event& e) {
+        int x = 0, y = 0;
+        switch (e.kind) {
+        case script_event::KEY: machine_push_key(e.a); break;
+        case script_event::MOUSE_AT:
+            machine_mouse_position(&x, &y);
+            machine_mouse_motion_pixels(e.a * 2 - x, e.b - y);
+            machine_mouse_set_position(e.a * 2, e.b);
+            break;
+        case script_event::MOUSE_MOVE: move_by_mickeys(e.a, e.b); break;
+        case script_event::MOUSE_DOWN: machine_mouse_button(e.a, true); break;
+        case script_event::MOUSE_UP: machine_mouse_button(e.a, false); break;
+        case script_event::DUMP: write_dump(e.file.c_str()); break;
+        }
+    }
+
+    // Mickeys move the pointer by 8 pixels per `ratio` mickeys, as the driver does.
+    void move_by_mickeys(int mx, int my) {
+        int rx = 8, ry = 16;
+        machine_mouse_ratio(&rx, &ry);
+        frac_x_ += mx * 8;
+        frac_y_ += my * 8;
+        int dx = frac_x_ / rx, dy = frac_y_ / ry;
+        frac_x_ -= dx * rx;
+        frac_y_ -= dy * ry;
+        int x = 0, y = 0;
+        machine_mouse_position(&x, &y);
+        machine_mouse_add_mickeys(mx, my);
+        machine_mouse_set_position(x + dx, y + dy);
+    }
+
+    script script_;
+    size_t next_ = 0;
+    int64_t now_ = 0;
+    FILE* sound_log_;
+    int64_t tone_start_ = 0;
+    unsigned tone_divisor_ = 0;
+    int frac_x_ = 0, frac_y_ = 0;
+};
+
+}  // namespace
+
+backend* make_headless_backend(const platform_options& opt) {
+    script s;
+    if (!opt.script.empty()) {
+        std::ifstream in(opt.script, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read the script %s\n", opt.script.c_str());
+            std::exit(2);
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!parse_script(text.str(), &s, &error)) {
+            std::fprintf(stderr, "script %s, %s\n", opt.script.c_str(), error.c_str());
+            std::exit(2);
+        }
+    }
+    FILE* log = nullptr;
+    if (!opt.sound_log.empty()) {
+        log = std::fopen(opt.sound_log.c_str(), "w");
+        if (!log) {
+            std::fprintf(stderr, "cannot write the sound log %s\n", opt.sound_log.c_str());
+            std::exit(2);
+        }
+    }
+    return new headless_backend(std::move(s), log);
+}

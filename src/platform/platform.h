@@ -1,0 +1,36 @@
+#pragma once
+// Start-up, options, program time and the end of the process.
+//
+// The programs above this layer read no arguments: they hand argc/argv to
+// platform_start, which picks the back end (window or headless) and sets it up.
+// Program time is what every duration of the programs is measured in: real time
+// in the window back end, virtual time in the headless one (it passes only while
+// the program waits for a key, polls without finding input, or sleeps).
+#include <cstdint>
+
+// Parses the back-end options and starts the back end. A wrong option prints a
+// one-line error and ends the process with status 2; --help prints the usage
+// and ends it with status 0. `program` names the program in messages.
+void platform_start(int argc, char** argv, const char* program);
+
+// Ends the process with `status` after shutting the back end down.
+[[noreturn]] void platform_exit(int status);
+
+// For tests that run program code in their own process: when set, called by
+// platform_exit instead of ending the process (it must not return, e.g. it
+// throws). platform_start may then be called again; it begins a new machine.
+extern void (*platform_exit_hook)(int status);
+
+// Milliseconds of program time since platform_start.
+int64_t program_time_ms();
+
+// Gives the CPU away for `ms` milliseconds of program time while host events
+// are still taken in and the screen is kept presented.
+void pause_ms(int ms);
+
+// Gives the CPU away until program time reaches `deadline_ms` (returns at once
+// when it has already passed). Used for pacing against absolute deadlines.
+void pause_until_ms(int64_t deadline_ms);
+
+// True when the mouse driver is to be reported absent (--no-mouse).
+bool platform_mouse_absent();

@@ -1,0 +1,74 @@
+// Turns the emulated video memory into host pixels, for the window and for dumps.
+#include "backend.h"
+#include "palette.h"
+#include "text_font.h"
+#include "video.h"
+
+namespace {
+
+// The driver's pointer in graphics modes: an arrow, 1 = black edge, 2 = white.
+const char* const arrow_shape[] = {
+    "1.........", "11........", "121.......", "1221......", "12221.....", "122221....",
+    "1222221...", "12222221..", "122222221.", "1222211111", "1221221...", "121.1221..",
+    "11..1221..", "1....1221.", ".....1221.", "......11..",
+};
+
+void render_text(uint32_t* out, const render_overlay& overlay) {
+    int cur_row = 0, cur_col = 0;
+    video_get_cursor(&cur_row, &cur_col);
+    int mx = 0, my = 0;
+    machine_mouse_position(&mx, &my);
+    bool pointer = overlay.pointer && machine_mouse_pointer_visible();
+    int pointer_col = mx / 8, pointer_row = my / 8;
+    for (int row = 0; row < TEXT_ROWS; ++row) {
+        for (int col = 0; col < TEXT_COLS; ++col) {
+            uint8_t ch = video_text_char(row, col);
+            uint8_t attr = video_text_attr(row, col);
+            if (pointer && row == pointer_row && col == pointer_col) attr = static_cast<uint8_t>(attr ^ 0x77);
+            uint32_t fg = ega_colours[attr & 15];
+            uint32_t bg = ega_colours[(attr >> 4) & 7];
+            const uint8_t* glyph = &text_font[ch * 8];
+            bool cursor_here = overlay.cursor_on && row == cur_row && col == cur_col;
+            for (int y = 0; y < 8; ++y) {
+                uint8_t bits = glyph[y];
+                if (cursor_here && y >= 6) bits = 0xFF;
+                uint32_t* line = out + (row * 8 + y) * 640 + col * 8;
+                for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? fg : bg;
+            }
+        }
+    }
+}
+
+void render_graphics(uint32_t* out, const render_overlay& overlay) {
+    int mode = video_get_mode();
+    const uint32_t* colours = (mode == 13) ? ega_colours : cga_mode5_colours;
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x) out[y * SCREEN_W + x] = colours[video_pixel(x, y)];
+    if (!(overlay.pointer && machine_mouse_pointer_visible())) return;
+    int mx = 0, my = 0;
+    machine_mouse_position(&mx, &my);
+    int px = mx / 2, py = my;
+    for (int r = 0; r < 16; ++r) {
+        for (int c = 0; arrow_shape[r][c]; ++c) {
+            char k = arrow_shape[r][c];
+            int x = px + c, y = py + r;
+            if (k == '.' || x >= SCREEN_W || y >= SCREEN_H) continue;
+            out[y * SCREEN_W + x] = (k == '1') ? 0x000000 : 0xFFFFFF;
+        }
+    }
+}
+
+}  // namespace
+
+void render_screen(uint32_t* out, int* width, int* height, const render_overlay& overlay) {
+    int mode = video_get_mode();
+    if (mode == 4 || mode == 5 || mode == 13) {
+        *width = SCREEN_W;
+        *height = SCREEN_H;
+        render_graphics(out, overlay);
+    } else {
+        *width = 640;
+        *height = 200;
+        render_text(out, overlay);
+    }
+}

@@ -1,0 +1,131 @@
+#include "script.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+struct named_key {
+    const char* name;
+    int code;
+};
+
+const named_key key_names[] = {
+    {"enter", 13}, {"esc", 27},    {"space", 32},  {"tab", 9},     {"backspace", 8},
+    {"up", 328},   {"down", 336},  {"left", 331},  {"right", 333}, {"home", 327},
+    {"end", 335},  {"pgup", 329},  {"pgdn", 337},  {"ins", 338},   {"del", 339},
+    {"f1", 315},   {"f2", 316},    {"f3", 317},    {"f4", 318},    {"f5", 319},
+    {"f6", 320},   {"f7", 321},    {"f8", 322},    {"f9", 323},    {"f10", 324},
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool parse_number(const std::string& s, long lo, long hi, long* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (*end != 0 || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+int button_of(const std::string& s) {
+    std::string b = lower(s);
+    if (b == "left") return 0;
+    if (b == "right") return 1;
+    return -1;
+}
+
+}  // namespace
+
+int script_key_code(const std::string& name) {
+    if (name.size() == 1) return static_cast<unsigned char>(name[0]);
+    if (name[0] == '#') {
+        long v = 0;
+        if (parse_number(name.substr(1), 1, 65535, &v)) return static_cast<int>(v);
+        return -1;
+    }
+    std::string n = lower(name);
+    for (const named_key& k : key_names)
+        if (n == k.name) return k.code;
+    return -1;
+}
+
+bool parse_script(const std::string& text, script* out, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int line_no = 0;
+    int64_t last = 0;
+    int64_t pending_wait = 0;
+    out->events.clear();
+    auto fail = [&](const std::string& what) {
+        *error = "line " + std::to_string(line_no) + ": " + what;
+        return false;
+    };
+    auto add = [&](script_event e) {
+        last += SCRIPT_EVENT_GAP_MS + pending_wait;
+        pending_wait = 0;
+        e.time_ms = last;
+        out->events.push_back(e);
+    };
+    while (std::getline(in, line)) {
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::string rest = line.substr(first);
+        size_t sp = rest.find(' ');
+        std::string verb = lower(rest.substr(0, sp));
+        std::string args = sp == std::string::npos ? "" : rest.substr(sp + 1);
+        std::istringstream words(args);
+        std::vector<std::string> w;
+        for (std::string x; words >> x;) w.push_back(x);
+        if (verb == "key") {
+            if (w.empty() || w.size() > 2) return fail("key wants a key and an optional count");
+            int code = script_key_code(w[0]);
+            if (code < 0) return fail("unknown key '" + w[0] + "'");
+            long n = 1;
+            if (w.size() == 2 && !parse_number(w[1], 1, 100000, &n)) return fail("bad count '" + w[1] + "'");
+            for (long i = 0; i < n; ++i) add(script_event{script_event::KEY, 0, code, 0, {}});
+        } else if (verb == "type") {
+            if (args.empty()) return fail("type wants some text");
+            for (char c : args) add(script_event{script_event::KEY, 0, static_cast<unsigned char>(c), 0, {}});
+        } else if (verb == "mouse") {
+            if (w.empty()) return fail("mouse wants at, move, down, up or click");
+            std::string what = lower(w[0]);
+            if (what == "at" || what == "move") {
+                long a = 0, b = 0;
+                long lo = what == "at" ? 0 : -32768, hx = what == "at" ? 319 : 32767, hy = what == "at" ? 199 : 32767;
+                if (w.size() != 3 || !parse_number(w[1], lo, hx, &a) || !parse_number(w[2], lo, hy, &b))
+                    return fail(what == "at" ? "mouse at wants X 0..319 and Y 0..199" : "mouse move wants DX and DY");
+                add(script_event{what == "at" ? script_event::MOUSE_AT : script_event::MOUSE_MOVE, 0,
+                                 static_cast<int>(a), static_cast<int>(b), {}});
+            } else if (what == "down" || what == "up" || what == "click") {
+                int b = w.size() == 2 ? button_of(w[1]) : -1;
+                if (b < 0) return fail("mouse " + what + " wants left or right");
+                add(script_event{what == "up" ? script_event::MOUSE_UP : script_event::MOUSE_DOWN, 0, b, 0, {}});
+                if (what == "click") {
+                    script_event release{script_event::MOUSE_UP, last + SCRIPT_CLICK_HOLD_MS, b, 0, {}};
+                    out->events.push_back(release);
+                }
+            } else {
+                return fail("unknown mouse event '" + w[0] + "'");
+            }
+        } else if (verb == "wait") {
+            long ms = 0;
+            if (w.size() != 1 || !parse_number(w[0], 0, 1000000000L, &ms)) return fail("wait wants milliseconds");
+            pending_wait += ms;
+        } else if (verb == "dump") {
+            if (args.empty()) return fail("dump wants a file name");
+            add(script_event{script_event::DUMP, 0, 0, 0, args});
+        } else {
+            return fail("unknown event '" + verb + "'");
+        }
+    }
+    out->end_ms = last + SCRIPT_EVENT_GAP_MS + pending_wait;
+    return true;
+}

@@ -1,0 +1,112 @@
+#include "harness.h"
+
+#include "platform/platform.h"
+#include "platform/video.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string last_dir;
+std::string original_dir;
+
+[[noreturn]] void throw_exit(int status) { throw program_exit{status}; }
+
+std::string make_scratch_dir() {
+    if (original_dir.empty()) {
+        char buf[4096];
+        if (getcwd(buf, sizeof buf)) original_dir = buf;
+    }
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/layrun-test-XXXXXX";
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back(0);
+    if (!mkdtemp(name.data())) {
+        ADD_FAILURE() << "cannot make a scratch directory";
+        return "/tmp";
+    }
+    return name.data();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+void start_machine(const std::string& script, const std::map<std::string, std::string>& files,
+                   const std::vector<std::string>& extra_args) {
+    last_dir = make_scratch_dir();
+    if (chdir(last_dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << last_dir;
+    for (const auto& f : files) write_file(last_dir + "/" + f.first, f.second);
+    write_file(last_dir + "/input.script", script);
+    std::vector<std::string> args = {"test", "--headless", "--script", last_dir + "/input.script"};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    platform_exit_hook = throw_exit;
+    platform_start(static_cast<int>(args.size()), argv.data(), "test");
+}
+
+const std::string& scratch_dir() { return last_dir; }
+
+std::string text_row(int row) {
+    std::string s;
+    for (int c = 0; c < TEXT_COLS; ++c) s += static_cast<char>(video_text_char(row, c));
+    return s;
+}
+
+int pixel(int x, int y) { return video_pixel(x, y); }
+
+std::string run_result::file(const std::string& name) const { return read_file(dir + "/" + name); }
+
+std::string run_result::line(const std::string& dump, int row) const {
+    std::istringstream in(file(dump));
+    std::string l;
+    for (int i = 0; i <= row && std::getline(in, l); ++i) {
+    }
+    return l;
+}
+
+run_result run_layrun(const std::string& script, const std::map<std::string, std::string>& files,
+                      const std::vector<std::string>& extra_args) {
+    run_result r;
+    r.dir = make_scratch_dir();
+    last_dir = r.dir;
+    for (const auto& f : files) write_file(r.dir + "/" + f.first, f.second);
+    write_file(r.dir + "/input.script", script);
+    std::string cmd = "cd '" + r.dir + "' && '" + LAYRUN_BINARY + "' --headless --script input.script";
+    for (const auto& a : extra_args) cmd += " '" + a + "'";
+    cmd += " 2> stderr.txt";
+    int status = std::system(cmd.c_str());
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = read_file(r.dir + "/stderr.txt");
+    return r;
+}
+
+std::string settings_bytes(uint8_t display, uint8_t pointing, uint8_t printer, uint8_t ratio,
+                           const std::string& path) {
+    std::string s(84, '\0');
+    s[0] = static_cast<char>(display);
+    s[1] = static_cast<char>(pointing);
+    s[2] = static_cast<char>(printer);
+    s[3] = static_cast<char>(ratio);
+    for (size_t i = 0; i < path.size() && i < 79; ++i) s[4 + i] = path[i];
+    return s;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Test helpers: program code run in the test process on the headless machine,
+// and the real layrun binary driven by a script in a scratch directory.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Thrown instead of ending the process while a test runs program code.
+struct program_exit {
+    int status;
+};
+
+// Starts a fresh headless machine in this process with `script` (the input
+// script's text) and makes a new empty scratch directory the current one.
+// `files` are written there first (name -> bytes). platform_exit throws
+// program_exit.
+void start_machine(const std::string& script, const std::map<std::string, std::string>& files = {},
+                   const std::vector<std::string>& extra_args = {});
+// The scratch directory of the last start_machine or run_layrun.
+const std::string& scratch_dir();
+
+// The text screen row as UTF-8-free plain characters (code page 437 bytes).
+std::string text_row(int row);
+// The displayed colour of pixel (x, y) of the graphics screen.
+int pixel(int x, int y);
+
+// The outcome of running the layrun binary.
+struct run_result {
+    int status = -1;
+    std::string err;   // standard error
+    std::string dir;   // where it ran; dumps are written here
+    std::string file(const std::string& name) const;   // a file's contents ("" when missing)
+    // Line `row` (0-based) of a text dump.
+    std::string line(const std::string& dump, int row) const;
+};
+
+// Runs layrun --headless --script in a new scratch directory holding `files`.
+run_result run_layrun(const std::string& script, const std::map<std::string, std::string>& files = {},
+                      const std::vector<std::string>& extra_args = {});
+
+// The 84 bytes of a settings file.
+std::string settings_bytes(uint8_t display, uint8_t pointing, uint8_t printer, uint8_t ratio,
+                           const std::string& path = "B:");
