@@ -66,6 +66,8 @@ void start_machine(const std::string& script, const std::map<std::string, std::s
 
 const std::string& scratch_dir() { return last_dir; }
 
+std::string read_scratch_file(const std::string& name) { return read_file(last_dir + "/" + name); }
+
 std::string text_row(int row) {
     std::string s;
     for (int c = 0; c < TEXT_COLS; ++c) s += static_cast<char>(video_text_char(row, c));

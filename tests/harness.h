@@ -20,6 +20,9 @@ void start_machine(const std::string& script, const std::map<std::string, std::s
 // The scratch directory of the last start_machine or run_layrun.
 const std::string& scratch_dir();
 
+// A file of the scratch directory ("" when missing).
+std::string read_scratch_file(const std::string& name);
+
 // The text screen row as UTF-8-free plain characters (code page 437 bytes).
 std::string text_row(int row);
 // The displayed colour of pixel (x, y) of the graphics screen.

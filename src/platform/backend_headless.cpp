@@ -52,12 +52,15 @@ public:
         tone_divisor_ = divisor;
     }
     void tone_off() override {
-        if (sound_log_)
-            std::fprintf(sound_log_, "%lld tone %u %lld\n", static_cast<long long>(tone_start_), tone_divisor_,
-                         static_cast<long long>(now_ - tone_start_));
+        if (!sound_log_) return;
+        std::fprintf(sound_log_, "%lld tone %u %lld\n", static_cast<long long>(tone_start_), tone_divisor_,
+                     static_cast<long long>(now_ - tone_start_));
+        std::fflush(sound_log_);
     }
     void bell() override {
-        if (sound_log_) std::fprintf(sound_log_, "%lld bell\n", static_cast<long long>(now_));
+        if (!sound_log_) return;
+        std::fprintf(sound_log_, "%lld bell\n", static_cast<long long>(now_));
+        std::fflush(sound_log_);
     }
     void shutdown() override {
         if (sound_log_) std::fclose(sound_log_);
@@ -117,14 +120,14 @@ backend* make_headless_backend(const platform_options& opt) {
         std::ifstream in(opt.script, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "cannot read the script %s\n", opt.script.c_str());
-            std::exit(2);
+            platform_exit(2);
         }
         std::ostringstream text;
         text << in.rdbuf();
         std::string error;
         if (!parse_script(text.str(), &s, &error)) {
             std::fprintf(stderr, "script %s, %s\n", opt.script.c_str(), error.c_str());
-            std::exit(2);
+            platform_exit(2);
         }
     }
     FILE* log = nullptr;
@@ -132,7 +135,7 @@ backend* make_headless_backend(const platform_options& opt) {
         log = std::fopen(opt.sound_log.c_str(), "w");
         if (!log) {
             std::fprintf(stderr, "cannot write the sound log %s\n", opt.sound_log.c_str());
-            std::exit(2);
+            platform_exit(2);
         }
     }
     return new headless_backend(std::move(s), log);

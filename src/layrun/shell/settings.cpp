@@ -10,6 +10,7 @@
 #include "settings.h"
 
 #include "../../g2/g2.h"
+#include "../../io/io.h"
 #include "../../platform/dos_file.h"
 #include "../../platform/keyboard.h"
 #include "../../platform/platform.h"
@@ -60,6 +61,9 @@ bool read_settings_file(uint8_t* bytes) {
 }  // namespace
 
 void load_settings() {
+    // layrun's flavour of the shared library.
+    io_layrun_flavour = true;
+    setmode_step = mode_change_step;
     screen_init();
     std::memset(screen_image, 0, sizeof screen_image);
     for (auto& p : plane_buffers) p = nullptr;
