@@ -3,7 +3,9 @@
 //
 // Coordinates are driver coordinates: x 0..639, y 0..199 in every video mode.
 // The driver counts presses and releases per button and the motion in mickeys
-// since each counter was last read; reading a counter resets it.
+// since each counter was last read; reading a counter resets it. A driver
+// call takes in host input but lets no program time pass: loops that wait for
+// the mouse also poll the keyboard, which does.
 
 // True when a mouse driver is installed (false with --no-mouse).
 bool mouse_driver_present();

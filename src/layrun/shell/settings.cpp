@@ -66,7 +66,7 @@ void load_settings() {
     setmode_step = mode_change_step;
     screen_init();
     std::memset(screen_image, 0, sizeof screen_image);
-    for (auto& p : plane_buffers) p = nullptr;
+    release_plane_buffers();  // none at start; a restart in the tests leaves none behind
     layout_name[0] = 0;
     uint8_t bytes[SETTINGS_FILE_BYTES];
     if (!read_settings_file(bytes)) {
