@@ -45,7 +45,7 @@ void (*const menu_commands[MENU_ITEM_COUNT])() = {
     // Create: Layout, Label Switches, Stations, Paint, Color Fill, Text, Erase, Whistle
     layout_tool, label_tool, station_tool, command_pending, command_pending, text_tool, erase_command, whistle,
     // Run: Manual, Auto
-    command_pending, command_pending,  // TEMP-SIM
+    run_manual, command_pending,
     // Library: the eleven picture libraries
     command_pending, command_pending, command_pending, command_pending, command_pending, command_pending,
     command_pending, command_pending, command_pending, command_pending, command_pending,

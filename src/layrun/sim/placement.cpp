@@ -1,0 +1,167 @@
+// Putting the trains on the layout: the cell and direction chosen by the
+// operator, and the walk that sets the trailing cars behind the lead car.
+#include "../../g2/g2.h"
+#include "../../io/io.h"
+#include "../editor/layout_model.h"
+#include "../editor/text.h"
+#include "../pointer/pointer.h"
+#include "../screen/screen.h"
+#include "../shell/settings.h"
+#include "run_state.h"
+#include "tables.h"
+#include "train_set.h"
+
+namespace {
+
+constexpr int CAR_SPACING = 3;   // pixels from one car to the next along the channel
+
+bool using_mouse() { return pointing_device == 1; }
+
+// Removes every car of a train whose placement failed.
+void remove_placed_cars(int train, car_pos_table& positions) {
+    for (int c = 0; c < MAX_CARS; ++c) {
+        if (positions[c][train][0] == NO_CAR) continue;
+        toggle_car(positions[c][train][0], positions[c][train][1]);
+        positions[c][train][0] = CAR_GONE;
+        positions[c][train][1] = CAR_GONE;
+    }
+}
+
+// Walks the single car in slot 0 `pixels` steps along the channel; false
+// when a step is blocked.
+bool walk_back(int train, int pixels, car_pos_table& positions, car_dir_table& dirs) {
+    train_flags no_crash = {0, 0, 0, 0};
+    train_points no_point = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    for (int i = 0; i < pixels; ++i)
+        if (step_train(train, 1, positions, dirs, 0, no_crash, no_point) != 0) return false;
+    return true;
+}
+
+// Draws the pointer again after a placement: the mouse pointer or the cursor.
+void show_pointer() {
+    if (using_mouse())
+        mouse_show();
+    else
+        draw_cursor();
+}
+
+// The cell under the cursor can hold a train: track, but not a reversing
+// block or a station.
+bool track_cell(int col, int row) {
+    if (col < 0 || col >= GRID_COLS || row < 0 || row >= GRID_ROWS) return false;
+    int code = grid_cell(col, row);
+    return code != CELL_EMPTY && code < CELL_REVERSE;
+}
+
+}  // namespace
+
+int place_train(int col, int row, car_dir_table& dirs, int car_count, car_pos_table& positions, int train) {
+    int code = CELL_EMPTY;
+    if (col >= 0 && col < GRID_COLS && row >= 0 && row < GRID_ROWS) code = grid_cell(col, row);
+    int result = -1;
+    if (code < PLACE_CODES && place_offsets[code].usable) {
+        const int16_t lead_x = static_cast<int16_t>(cursor_x + place_offsets[code].dx);
+        const int16_t lead_y = static_cast<int16_t>(cursor_y + place_offsets[code].dy);
+        const int8_t d0 = dirs[0][train];
+        positions[0][train][0] = lead_x;
+        positions[0][train][1] = lead_y;
+        if (using_mouse()) mouse_hide();
+        result = 0;
+        // The trailing cars, the last first: each is walked backwards from the
+        // lead position, so that it follows the bends of the channel.
+        for (int k = car_count - 1; k >= 1; --k) {
+            dirs[0][train] = static_cast<int8_t>(-d0);
+            positions[0][train][0] = lead_x;
+            positions[0][train][1] = lead_y;
+            toggle_car(lead_x, lead_y);
+            if (!walk_back(train, CAR_SPACING * k, positions, dirs)) {
+                remove_placed_cars(train, positions);
+                result = -1;
+                break;
+            }
+            positions[k][train][0] = positions[0][train][0];
+            positions[k][train][1] = positions[0][train][1];
+            dirs[k][train] = static_cast<int8_t>(-dirs[0][train]);
+        }
+        if (result == 0) {
+            dirs[0][train] = d0;
+            positions[0][train][0] = lead_x;
+            positions[0][train][1] = lead_y;
+            toggle_car(lead_x, lead_y);
+        }
+    }
+    show_pointer();
+    return result;
+}
+
+int direction_key() {
+    for (;;) {
+        int key = egetcnb();
+        for (const direction_entry& e : direction_keys)
+            if (e.key == key) return e.heading;
+        putcnb(7);
+    }
+}
+
+void place_prompt(char* text, int i) {
+    static const char prompt[] = "Place Train # ";
+    int n = 0;
+    for (; prompt[n]; ++n) text[n] = prompt[n];
+    text[n++] = static_cast<char>('1' + i);
+    text[n] = 0;
+}
+
+int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_table& positions) {
+    setmode(display_mode);
+    restore_display(screen_image);
+    pointer_start();
+    for (int i = 0; i < n; ++i) {
+        char text[16];
+        place_prompt(text, i);
+        column_message(text);
+        bool placed = false;
+        while (!placed) {
+            int key = tool_key();
+            int dx = 0, dy = 0;
+            if (key == KEY_ESC) {
+                pointer_off();
+                column_message("");
+                setmode(3);
+                return -1;
+            }
+            if (key == KEY_SPACE) {
+                if (using_mouse()) {
+                    cursor_to_mouse_cell();
+                    mouse_hide();
+                } else {
+                    draw_cursor();
+                }
+                int col = 0, row = 0;
+                cursor_cell(&col, &row);
+                if (!track_cell(col, row)) {
+                    putcnb(7);
+                    if (!using_mouse()) draw_cursor();
+                } else {
+                    column_message("Starting Direction ?");
+                    int d = direction_key();
+                    dirs[0][i] = static_cast<int8_t>(d);
+                    if (d == -1) {
+                        column_message(text);
+                        if (!using_mouse()) draw_cursor();
+                    } else if (place_train(col, row, dirs, car_counts[i], positions, i) != 0) {
+                        putcnb(7);
+                        column_message(text);
+                    } else {
+                        placed = true;
+                    }
+                }
+                if (using_mouse()) mouse_show();
+            } else if (!using_mouse() && direction_of_key(key, &dx, &dy)) {
+                cursor_step(dx, dy, 8, 4, 316, 3, 195);
+            }
+        }
+    }
+    pointer_off();
+    column_message("");
+    return 1;
+}

@@ -1,0 +1,151 @@
+// The operator's keys during a run: switches, stopping and starting trains,
+// and the train keys that reverse a train, change its speed class or move
+// freight, each followed by the digit of the train it is for.
+#include "../../g2/g2.h"
+#include "../../io/io.h"
+#include "../durations.h"
+#include "../editor/layout_model.h"
+#include "../screen/screen.h"
+#include "run_state.h"
+#include "tables.h"
+
+namespace {
+
+constexpr unsigned SWITCH_CLICK_DIVISOR = 54272;  // about 22.0 Hz
+constexpr int ALL_TRAINS = -2;                    // the digit "/" after "/"
+constexpr int NAMES_NONE = -1;
+
+// Reads the digit that follows a train key. Typed in record and manual
+// mode (the simulation waits for it; a recording stores it as typed); in
+// the replay modes it is the digit of the last replayed train key.
+void take_train_digit() {
+    if (run_mode != RUN_RECORD && run_mode != RUN_MANUAL) return;
+    train_digit = egetcnb();
+    if (run_mode == RUN_RECORD && recording && event_index < SEQUENCE_EVENT_WORDS)
+        event_list[event_index++] = static_cast<uint16_t>(train_digit);
+}
+
+// The train that the current train digit names: a train index, ALL_TRAINS
+// for "/" (reversal only) or NAMES_NONE. Only the low byte of the digit
+// counts, as it does when a recorded digit is replayed, so that a recording
+// and its replay read every key alike.
+int named_train(bool all_allowed) {
+    int digit = static_cast<int8_t>(train_digit & 0xFF);
+    if (digit == '/') return all_allowed ? ALL_TRAINS : NAMES_NONE;
+    if (digit < '1' || digit > '4') return NAMES_NONE;
+    int slot = digit - '1';
+    if (slot >= trains_running) return NAMES_NONE;
+    return slot_train[slot] == NO_TRAIN ? NAMES_NONE : slot_train[slot];
+}
+
+void swap_words(int16_t* a, int16_t* b) {
+    int16_t t = *a;
+    *a = *b;
+    *b = t;
+}
+
+// The operator's reversal: every car turns round, and the cars change
+// places end for end, each taking its heading with it. Nothing is redrawn.
+void reverse_train(int t) {
+    int count = run_car_counts[t];
+    for (int c = 0; c < count; ++c) car_dir[c][t] = static_cast<int8_t>(-car_dir[c][t]);
+    for (int a = 0, b = count - 1; a < b; ++a, --b) {
+        swap_words(&car_pos[a][t][0], &car_pos[b][t][0]);
+        swap_words(&car_pos[a][t][1], &car_pos[b][t][1]);
+        int8_t d = car_dir[a][t];
+        car_dir[a][t] = car_dir[b][t];
+        car_dir[b][t] = d;
+    }
+}
+
+void reverse_key() {
+    int t = named_train(true);
+    if (t == ALL_TRAINS) {
+        for (int k = 0; k < trains_running; ++k) reverse_train(k);
+    } else if (t != NAMES_NONE) {
+        reverse_train(t);
+    }
+}
+
+void speed_key(int change) {
+    int t = named_train(false);
+    if (t == NAMES_NONE) return;
+    int cls = speed_class[t] + change;
+    if (cls >= 1 && cls <= 4) speed_class[t] = static_cast<uint8_t>(cls);
+}
+
+// Freight at a station cell next to the lead car of the named train: the
+// last cell holding `wanted` among the nine around the car's cell, in
+// column-then-row order.
+void freight_key(bool pick_up) {
+    int t = named_train(false);
+    if (t == NAMES_NONE) return;
+    if (pick_up == (loaded[t] != 0)) return;
+    const int wanted = pick_up ? CELL_STATION : CELL_STATION_BUSY;
+    const int c = (car_pos[0][t][0] - 4) / 8;
+    const int r = (car_pos[0][t][1] - 3) / 8;
+    int found_col = -1, found_row = -1;
+    for (int col = c - 1; col <= c + 1; ++col) {
+        for (int row = r - 1; row <= r + 1; ++row) {
+            if (col < 0 || col >= GRID_COLS || row < 0 || row >= GRID_ROWS) continue;
+            if (grid_cell(col, row) == wanted) {
+                found_col = col;
+                found_row = row;
+            }
+        }
+    }
+    if (found_col < 0) return;
+    const int x = 8 * found_col + 4, y = 8 * found_row + 3;
+    if (pick_up) {
+        draw_pattern(blank_pattern, 0, x, y, 0, -1);
+        loaded[t] = -1;
+        grid_cell(found_col, found_row) = CELL_STATION_BUSY;
+    } else {
+        draw_pattern(crates_pattern, 3, x, y, 0, -1);
+        loaded[t] = 0;
+        grid_cell(found_col, found_row) = CELL_STATION;
+    }
+}
+
+// Throws the switch of a letter: its points are toggled in the picture,
+// which is what the trains follow; the grid keeps its code.
+void throw_switch(int letter) {
+    int k = (letter | 0x20) - 'a';
+    int col = switch_pos[k][0], row = switch_pos[k][1];
+    if (col == LETTER_UNUSED || col >= GRID_COLS || row >= GRID_ROWS) return;
+    int code = grid_cell(col, row);
+    if (!is_switch_code(code)) return;
+    draw_pattern(points_patterns[code - CELL_SWITCH_H_WS], 1, 8 * col + 4, 8 * row + 3, XOR_MODE, 0);
+    speaker_tone(SWITCH_CLICK_DIVISOR, switch_click_ms);
+}
+
+void toggle_halted(int t) { halted[t] = static_cast<int16_t>(halted[t] ? 0 : -1); }
+
+}  // namespace
+
+bool is_train_key(int key) {
+    return key == '/' || key == '+' || key == '-' || key == KEY_LEFT || key == KEY_RIGHT;
+}
+
+void run_key(int key, int replayed) {
+    if (is_train_key(key)) take_train_digit();
+    switch (key) {
+    case KEY_ESC:
+        quit = true;
+        if (run_mode == RUN_REPLAY_FOREVER && !replayed) forever = false;
+        return;
+    case '0':
+        for (int t = 0; t < MAX_TRAINS; ++t) toggle_halted(t);
+        return;
+    case '1': case '2': case '3': case '4':
+        if (slot_train[key - '1'] != NO_TRAIN) toggle_halted(slot_train[key - '1']);
+        return;
+    case '/': reverse_key(); return;
+    case KEY_LEFT: speed_key(-1); return;
+    case KEY_RIGHT: speed_key(1); return;
+    case '+': freight_key(true); return;
+    case '-': freight_key(false); return;
+    default: break;
+    }
+    if ((key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z')) throw_switch(key);
+}

@@ -1,0 +1,124 @@
+// The set-up dialogs of a run, on the text screen: layout speed, number of
+// trains, cars per train and speed class per train. A key that a dialog
+// does not take rings the bell and the dialog is shown again; Esc cancels.
+#include "../../g2/g2.h"
+#include "../../io/io.h"
+#include "run_state.h"
+
+namespace {
+
+constexpr int CANCELLED = 255;
+
+void clear_screen() { setmode(getmode()); }
+
+// A choice: its key digit in reverse video, its name after it.
+struct choice {
+    int row, col;
+    char digit;
+    const char* name;
+};
+
+const choice layout_speed_choices[4] = {
+    {8, 26, '1', " Slowest"},
+    {8, 45, '3', " Fast"},
+    {9, 26, '2', " Slow"},
+    {9, 45, '4', " Fastest"},
+};
+
+const choice speed_class_choices[4] = {
+    {8, 24, '1', " Switcher"},
+    {8, 44, '3', " Way Freight"},
+    {9, 24, '2', " Local Freight"},
+    {9, 44, '4', " Express"},
+};
+
+void show_choices(const choice (&choices)[4]) {
+    for (const choice& c : choices) {
+        xy_putch(c.row, c.col, c.digit, 112);
+        bios_putstr(c.name, 7);
+    }
+}
+
+// 1..4 for the digits "1".."4", 0 for any other key.
+int digit_value(int key) { return key >= '1' && key <= '4' ? key - '0' : 0; }
+
+// Reads one answer: the digit's value, CANCELLED for Esc, or 0 after the bell.
+int read_answer() {
+    int key = egetcnb();
+    if (key == KEY_ESC) return CANCELLED;
+    int value = digit_value(key);
+    if (value == 0) putcnb(7);
+    return value;
+}
+
+}  // namespace
+
+int ask_layout_speed() {
+    clear_screen();
+    int result = 0;
+    while (result == 0) {
+        makebox(5, 23, 33, 4, 0);
+        xy_putstr(6, 25, "Enter number of layout speed ? ", 7);
+        show_choices(layout_speed_choices);
+        setcurs(6, 56, 0);
+        result = read_answer();
+    }
+    clear_screen();
+    return result;
+}
+
+int ask_train_count() {
+    clear_screen();
+    int result = 0;
+    while (result == 0) {
+        makebox(5, 19, 40, 1, 0);
+        xy_putstr(6, 21, "Enter number of trains to run (1-4) ?", 7);
+        result = read_answer();
+    }
+    clear_screen();
+    return result;
+}
+
+int ask_car_counts(int n, uint8_t* counts) {
+    clear_screen();
+    for (int i = 0; i < n; ++i) {
+        int value = 0;
+        while (value == 0) {
+            makebox(5, 19, 42, 1, 0);
+            xy_putstr(6, 21, "Enter number of cars for train ", 7);
+            bios_putch('1' + i, 7);
+            bios_putstr(" (1-4) ?", 7);
+            value = read_answer();
+        }
+        if (value == CANCELLED) {
+            clear_screen();
+            return CANCELLED;
+        }
+        counts[i] = static_cast<uint8_t>(value);
+    }
+    clear_screen();
+    return 0;
+}
+
+int ask_speed_classes(int n, uint8_t* classes) {
+    clear_screen();
+    for (int i = 0; i < n; ++i) {
+        int value = 0;
+        while (value == 0) {
+            makebox(5, 21, 38, 4, 0);
+            xy_putstr(6, 23, "Enter number of speed for train ", 7);
+            bios_putch('1' + i, 7);
+            bios_putstr(" ?", 7);
+            show_choices(speed_class_choices);
+            setcurs(6, 58, 0);
+            value = read_answer();
+        }
+        if (value == CANCELLED) {
+            clear_screen();
+            return CANCELLED;
+        }
+        classes[i] = static_cast<uint8_t>(value);
+    }
+    clear_screen();
+    return 0;
+}

@@ -1,0 +1,309 @@
+// The operator's keys during a run, carried out one at a time on a prepared
+// run state: stopping trains, speed classes, reversal, freight, switches,
+// Esc, and the train digit in the record and replay modes.
+#include "g2/g2.h"
+#include "harness.h"
+#include "io/io.h"
+#include "layrun/editor/layout_model.h"
+#include "layrun/editor/track_pieces.h"
+#include "layrun/screen/screen.h"
+#include "layrun/shell/settings.h"
+#include "layrun/sim/run_state.h"
+#include "layrun/sim/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> picture() {
+    std::vector<uint8_t> p;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) p.push_back(static_cast<uint8_t>(read_point(x, y)));
+    return p;
+}
+
+int tones() {
+    std::string log = read_scratch_file("sound.log");
+    int n = 0;
+    for (size_t at = log.find(" tone "); at != std::string::npos; at = log.find(" tone ", at + 1)) ++n;
+    return n;
+}
+
+// Three trains in a manual run: train t's car c stands at
+// (100 + 10 c, 20 + 30 t) heading east; the digits name trains 0, 1, 2.
+struct SimKeys : ::testing::Test {
+    // `script`: the keys that run_key reads after train keys.
+    void begin(const std::string& script, int mode = RUN_MANUAL) {
+        start_machine(script, {}, {"--sound-log", "sound.log"});
+        load_settings();
+        setmode(5);
+        run_mode = mode;
+        trains_running = 3;
+        quit = false;
+        forever = true;
+        recording = false;
+        train_digit = 0;
+        for (int t = 0; t < MAX_TRAINS; ++t) {
+            run_car_counts[t] = static_cast<uint8_t>(t < 3 ? 4 : 0);
+            speed_class[t] = 2;
+            halted[t] = 0;
+            loaded[t] = 0;
+            slot_train[t] = static_cast<uint8_t>(t < 3 ? t : NO_TRAIN);
+            for (int c = 0; c < MAX_CARS; ++c) {
+                car_pos[c][t][0] = static_cast<int16_t>(t < 3 ? 100 + 10 * c : NO_CAR);
+                car_pos[c][t][1] = static_cast<int16_t>(20 + 30 * t);
+                car_dir[c][t] = 3;
+            }
+        }
+    }
+    void TearDown() override { release_plane_buffers(); }
+
+    static void keys(std::initializer_list<int> ks) {
+        for (int k : ks) run_key(k, 0);
+    }
+};
+
+// ---------------------------------------------------------------- stopping
+
+TEST_F(SimKeys, StopKeysToggleTrains) {
+    begin("");
+    struct {
+        int key;
+        int16_t expected[4];
+    } steps[] = {
+        {'0', {-1, -1, -1, -1}},
+        {'0', {0, 0, 0, 0}},
+        {'2', {0, -1, 0, 0}},
+        {'4', {0, -1, 0, 0}},   // slot 4 holds no train
+        {'2', {0, 0, 0, 0}},
+    };
+    for (const auto& s : steps) {
+        run_key(s.key, 0);
+        for (int t = 0; t < 4; ++t) EXPECT_EQ(halted[t], s.expected[t]) << static_cast<char>(s.key) << " train " << t;
+    }
+}
+
+TEST_F(SimKeys, DigitsFollowTheirTrainsAfterARemoval) {
+    // Train 2 of three has left: the third is now index 1, still digit 3.
+    begin("key 3\n");
+    trains_running = 2;
+    slot_train[0] = 0;
+    slot_train[1] = NO_TRAIN;
+    slot_train[2] = 1;
+    keys({'3'});
+    EXPECT_EQ(halted[1], -1);
+    keys({'3', '2'});
+    EXPECT_EQ(halted[0], 0);
+    EXPECT_EQ(halted[1], 0);
+    keys({'/'});   // digit 3: 2 is not below the 2 trains, so nothing
+    EXPECT_EQ(car_dir[0][1], 3);
+    EXPECT_EQ(car_pos[0][1][0], 100);
+}
+
+// ---------------------------------------------------------------- train keys
+
+TEST_F(SimKeys, SpeedClassStaysWithinOneToFour) {
+    struct {
+        int start, key;
+        const char* digit;
+        int expected;
+    } cases[] = {
+        {1, KEY_LEFT, "1", 1}, {4, KEY_RIGHT, "1", 4}, {2, KEY_RIGHT, "1", 3}, {3, KEY_LEFT, "1", 2},
+        {2, KEY_RIGHT, "/", 2},   // "/" names all trains for the reversal only
+        {2, KEY_RIGHT, "4", 2},   // beyond the three trains
+        {2, KEY_RIGHT, "x", 2},
+    };
+    std::string script;
+    for (const auto& c : cases) script += std::string("key ") + c.digit + "\n";
+    begin(script);
+    for (const auto& c : cases) {
+        speed_class[0] = static_cast<uint8_t>(c.start);
+        run_key(c.key, 0);
+        EXPECT_EQ(speed_class[0], c.expected) << c.start << " " << c.digit;
+        EXPECT_EQ(speed_class[1], 2);
+    }
+}
+
+TEST_F(SimKeys, ReversalTurnsCarsAndSwapsThemEndForEnd) {
+    begin("key 2\nkey /\nkey 9\n");
+    // Train 1 (index 1) of four cars on a bend, each car heading its own way.
+    const int8_t heads[4] = {3, 4, 2, -5};
+    for (int c = 0; c < 4; ++c) car_dir[c][1] = heads[c];
+    run_car_counts[2] = 3;
+    keys({'/'});
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(car_pos[c][1][0], 100 + 10 * (3 - c)) << c;
+        EXPECT_EQ(car_dir[c][1], -heads[3 - c]) << c;
+        EXPECT_EQ(car_dir[c][0], 3) << "train 0 untouched";
+    }
+    keys({'/'});   // "/" after "/": every train; a 3-car train swaps cars 0 and 2
+    const int three[3] = {120, 110, 100};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(car_pos[c][2][0], three[c]);
+        EXPECT_EQ(car_dir[c][2], -3);
+        EXPECT_EQ(car_pos[c][0][0], 100 + 10 * (3 - c));
+    }
+    EXPECT_EQ(car_pos[3][2][0], 130);   // not part of the 3-car train
+    EXPECT_EQ(car_pos[0][1][0], 100);   // reversed twice
+    EXPECT_EQ(car_dir[0][1], 3);
+    const auto before = std::vector<int16_t>(&car_pos[0][0][0], &car_pos[0][0][0] + 32);
+    keys({'/'});   // digit 9 names no train
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &car_pos[0][0][0]));
+}
+
+TEST_F(SimKeys, OneTrainIgnoresDigitTwo) {
+    begin("key 2\n");
+    trains_running = 1;
+    keys({'/'});
+    EXPECT_EQ(car_dir[0][0], 3);
+    EXPECT_EQ(car_dir[0][1], 3);
+}
+
+TEST_F(SimKeys, FreightMovesBetweenTrainAndStations) {
+    begin("key 1\nkey 1\nkey 1\nkey 1\nkey 2\n");
+    // Train 0's lead car in cell (10, 10); stations with freight at (9, 9)
+    // and (11, 10); the last in column-then-row order is (11, 10).
+    car_pos[0][0][0] = 84;
+    car_pos[0][0][1] = 83;
+    for (auto [col, row] : {std::pair{9, 9}, {11, 10}}) {
+        grid_cell(col, row) = CELL_STATION;
+        draw_pattern(crates_pattern, 3, 8 * col + 4, 8 * row + 3, 0, -1);
+    }
+    const auto start = picture();
+    keys({'-'});   // nothing loaded: nothing to set down
+    EXPECT_EQ(picture(), start);
+    keys({'+'});
+    EXPECT_EQ(loaded[0], -1);
+    EXPECT_EQ(grid_cell(11, 10), CELL_STATION_BUSY);
+    EXPECT_EQ(grid_cell(9, 9), CELL_STATION);
+    EXPECT_EQ(read_point(89, 81), 0);   // the crates at (11, 10) are gone
+    EXPECT_EQ(read_point(73, 73), 3);   // those at (9, 9) stay
+    keys({'+'});   // already loaded
+    EXPECT_EQ(grid_cell(9, 9), CELL_STATION);
+    keys({'-'});   // set down at the emptied cell
+    EXPECT_EQ(loaded[0], 0);
+    EXPECT_EQ(grid_cell(11, 10), CELL_STATION);
+    EXPECT_EQ(picture(), start);
+    keys({'+'});   // train 2 stands by no station
+    EXPECT_EQ(loaded[1], 0);
+}
+
+// ---------------------------------------------------------------- switches
+
+TEST_F(SimKeys, LettersThrowLabelledSwitches) {
+    begin("");
+    draw_pattern(piece_patterns[CELL_SWITCH_H_NW], 1, 52, 51, 0, 1);
+    grid_cell(6, 6) = CELL_SWITCH_H_NW;
+    switch_pos['c' - 'a'][0] = 6;
+    switch_pos['c' - 'a'][1] = 6;
+    switch_pos['e' - 'a'][0] = 7;   // names a cell that holds no switch
+    switch_pos['e' - 'a'][1] = 6;
+    grid_cell(7, 6) = CELL_STRAIGHT_H;
+    const auto start = picture();
+    const std::vector<uint8_t> grid(track_grid, track_grid + GRID_CELLS);
+
+    keys({'c'});
+    auto thrown = picture();
+    int changed = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 8; ++k) {
+            const int i = (48 + r) * 320 + 48 + k;
+            const bool toggled = points_patterns[CELL_SWITCH_H_NW - 8][r] & (0x80 >> k);
+            EXPECT_EQ(thrown[i], toggled ? start[i] ^ 1 : start[i]) << r << "," << k;
+            changed += toggled;
+        }
+    EXPECT_EQ(tones(), 1);
+    keys({'C'});   // the same switch
+    EXPECT_EQ(picture(), start);
+    EXPECT_EQ(tones(), 2);
+    keys({'d', 'e', 'E'});
+    EXPECT_EQ(picture(), start);
+    EXPECT_EQ(tones(), 2);
+    EXPECT_TRUE(std::equal(grid.begin(), grid.end(), track_grid));
+    EXPECT_GT(changed, 0);
+}
+
+TEST_F(SimKeys, OtherKeysDoNothing) {
+    begin("");
+    const auto start = picture();
+    const auto pos = std::vector<int16_t>(&car_pos[0][0][0], &car_pos[0][0][0] + 32);
+    for (int key : std::initializer_list<int>{KEY_HOME, KEY_UP, KEY_PGUP, KEY_END, KEY_DOWN, KEY_PGDN, '5', '9', KEY_ENTER, KEY_SPACE, 0, '*'})
+        run_key(key, 0);
+    EXPECT_EQ(picture(), start);
+    EXPECT_TRUE(std::equal(pos.begin(), pos.end(), &car_pos[0][0][0]));
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(halted[t], 0);
+        EXPECT_EQ(speed_class[t], 2);
+    }
+    EXPECT_FALSE(quit);
+    EXPECT_EQ(tones(), 0);
+}
+
+// ---------------------------------------------------------------- Esc and the modes
+
+TEST_F(SimKeys, EscEndsThePassAndATypedOneEndsForever) {
+    struct {
+        int mode, replayed;
+        bool forever_after;
+    } cases[] = {
+        {RUN_MANUAL, 0, true}, {RUN_RECORD, 0, true}, {RUN_REPLAY_ONCE, 0, true},
+        {RUN_REPLAY_FOREVER, 1, true}, {RUN_REPLAY_FOREVER, 0, false},
+    };
+    for (const auto& c : cases) {
+        begin("", c.mode);
+        run_key(KEY_ESC, c.replayed);
+        EXPECT_TRUE(quit) << c.mode;
+        EXPECT_EQ(forever, c.forever_after) << c.mode << " " << c.replayed;
+    }
+}
+
+TEST_F(SimKeys, RecordingStoresTheDigitAsTyped) {
+    begin("key x\nkey 1\n", RUN_RECORD);
+    uint16_t events[SEQUENCE_EVENT_WORDS] = {};
+    event_list = events;
+    events[0] = 7;
+    events[1] = '/';
+    event_index = 2;
+    recording = true;
+    keys({'/'});   // "x": stored, names no train
+    EXPECT_EQ(event_index, 3);
+    EXPECT_EQ(events[2], 'x');
+    EXPECT_EQ(car_dir[0][0], 3);
+    recording = false;   // a full list takes nothing more; the key still acts
+    keys({'/'});
+    EXPECT_EQ(event_index, 3);
+    EXPECT_EQ(car_dir[0][0], -3);
+}
+
+TEST_F(SimKeys, TypedDigitCountsByItsLowByteAsInAReplay) {
+    // An extended key typed as the digit whose low byte is "1" (Alt+N, 305)
+    // names train 1 here as it will when its recorded word is replayed.
+    begin("key #305\n", RUN_RECORD);
+    uint16_t events[SEQUENCE_EVENT_WORDS] = {};
+    event_list = events;
+    event_index = 2;
+    recording = true;
+    keys({KEY_RIGHT});
+    EXPECT_EQ(events[2], 305);
+    EXPECT_EQ(speed_class[0], 3);
+}
+
+TEST_F(SimKeys, ReplayUsesTheLastReplayedDigit) {
+    // Nothing is read in the replay modes (the script is empty: a read would
+    // end the machine).
+    for (int mode : {RUN_REPLAY_ONCE, RUN_REPLAY_FOREVER}) {
+        begin("", mode);
+        keys({KEY_RIGHT});   // no train key has fired yet: digit 0 names no train
+        EXPECT_EQ(speed_class[0], 2);
+        train_digit = static_cast<int8_t>(0x131 & 0xFF);   // a replayed third word: only its low byte, "1"
+        run_key(KEY_RIGHT, 1);
+        run_key(KEY_RIGHT, 0);   // typed during the replay: the same train
+        EXPECT_EQ(speed_class[0], 4);
+    }
+}
+
+}  // namespace
