@@ -186,3 +186,40 @@ TEST(CgaPixels, OnlyTheLowTwoBitsOfAColourCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureWindow, SaveRestoreAndClip) {
+    for (int mode : {0, 1}) {
+        start_machine("");
+        static const uint8_t tools_mode = 13;
+        graphics_mode = &tools_mode;
+        shadow_image = nullptr;  // the tools' flavour: BIOS pixel services
+        drawmode = mode;
+        setmode(13);
+        int left = 68 - 8 * mode, top = 93 - 8 * mode, size = 16 + 16 * mode;
+        for (int x = left; x < left + size; ++x)
+            for (int y = top; y < top + size; ++y) point(x, y, (x * 3 + y) & 15, 0);
+        point(left - 1, top, 5, 0);  // outside the window
+        save_screen();
+        EXPECT_EQ(screen_buf[0], (left * 3 + top) & 15);
+        EXPECT_EQ(screen_buf[1], (left * 3 + top + 1) & 15);  // column by column
+        setmode(13);
+        restore_screen();
+        for (int x = left; x < left + size; ++x)
+            for (int y = top; y < top + size; ++y) ASSERT_EQ(read_point(x, y), (x * 3 + y) & 15);
+        EXPECT_EQ(read_point(left - 1, top), 0);
+
+        clip_patterns_to_window();
+        const uint8_t solid[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        setmode(13);
+        draw_pattern(solid, 9, left, top, 0, 0);
+        EXPECT_EQ(read_point(left, top), 9);
+        EXPECT_EQ(read_point(left - 1, top), 0);
+        EXPECT_EQ(read_point(left, top - 1), 0);
+        pattern_clip = {0, 0, 319, 199};
+    }
+    drawmode = 0;
+}
+
+}  // namespace

@@ -82,3 +82,15 @@ void draw_pattern_clipped(const uint8_t* pattern, int color, int x, int y, int o
 using line_plotter = void (*)(int x, int y, int color, int orxor, const uint8_t* pattern);
 void line_walk(int x1, int y1, int x2, int y2, int color, unsigned style, int orxor, int first_on,
                const uint8_t* pattern, line_plotter plot);
+
+// ---- the picture tools' window ----
+// drawmode 0 edits a 16 x 16 picture at x 68..83, y 93..108; 1 a 32 x 32
+// picture at x 60..91, y 85..116.
+constexpr int SCREEN_BUF_BYTES = 1024;
+extern int drawmode;
+// The picture window, one colour number a byte, column by column.
+extern uint8_t screen_buf[SCREEN_BUF_BYTES];
+// Narrows draw_pattern's clip rectangle to the picture window.
+void clip_patterns_to_window();
+void save_screen();     // the window into screen_buf
+void restore_screen();  // screen_buf back into the window
