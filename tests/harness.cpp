@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,19 @@ namespace {
 
 std::string last_dir;
 std::string original_dir;
+std::vector<std::string> scratch_dirs;
+
+// Removes the scratch directories when the tests end, unless
+// LAYRUN_KEEP_SCRATCH is set (to look at dumps after a failure).
+struct scratch_cleanup : ::testing::Environment {
+    void TearDown() override {
+        if (std::getenv("LAYRUN_KEEP_SCRATCH")) return;
+        if (!original_dir.empty() && chdir(original_dir.c_str()) != 0) return;
+        std::error_code ignored;
+        for (const auto& d : scratch_dirs) std::filesystem::remove_all(d, ignored);
+    }
+};
+const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new scratch_cleanup);
 
 [[noreturn]] void throw_exit(int status) { throw program_exit{status}; }
 
@@ -32,6 +46,7 @@ std::string make_scratch_dir() {
         ADD_FAILURE() << "cannot make a scratch directory";
         return "/tmp";
     }
+    scratch_dirs.push_back(name.data());
     return name.data();
 }
 
