@@ -79,46 +79,47 @@ int ask_train_count() {
     return result;
 }
 
-int ask_car_counts(int n, uint8_t* counts) {
+namespace {
+
+// Asks `question` for each train 0 .. n - 1 until it is answered with a
+// digit 1..4, stored in values[train]. Esc clears the screen and cancels;
+// the answers given so far stay written.
+int ask_each_train(int n, uint8_t* values, void (*question)(int train)) {
     clear_screen();
     for (int i = 0; i < n; ++i) {
         int value = 0;
         while (value == 0) {
-            makebox(5, 19, 42, 1, 0);
-            xy_putstr(6, 21, "Enter number of cars for train ", 7);
-            bios_putch('1' + i, 7);
-            bios_putstr(" (1-4) ?", 7);
+            question(i);
             value = read_answer();
         }
         if (value == CANCELLED) {
             clear_screen();
             return CANCELLED;
         }
-        counts[i] = static_cast<uint8_t>(value);
+        values[i] = static_cast<uint8_t>(value);
     }
     clear_screen();
     return 0;
 }
 
-int ask_speed_classes(int n, uint8_t* classes) {
-    clear_screen();
-    for (int i = 0; i < n; ++i) {
-        int value = 0;
-        while (value == 0) {
-            makebox(5, 21, 38, 4, 0);
-            xy_putstr(6, 23, "Enter number of speed for train ", 7);
-            bios_putch('1' + i, 7);
-            bios_putstr(" ?", 7);
-            show_choices(speed_class_choices);
-            setcurs(6, 58, 0);
-            value = read_answer();
-        }
-        if (value == CANCELLED) {
-            clear_screen();
-            return CANCELLED;
-        }
-        classes[i] = static_cast<uint8_t>(value);
-    }
-    clear_screen();
-    return 0;
+void car_count_question(int train) {
+    makebox(5, 19, 42, 1, 0);
+    xy_putstr(6, 21, "Enter number of cars for train ", 7);
+    bios_putch('1' + train, 7);
+    bios_putstr(" (1-4) ?", 7);
 }
+
+void speed_class_question(int train) {
+    makebox(5, 21, 38, 4, 0);
+    xy_putstr(6, 23, "Enter number of speed for train ", 7);
+    bios_putch('1' + train, 7);
+    bios_putstr(" ?", 7);
+    show_choices(speed_class_choices);
+    setcurs(6, 58, 0);
+}
+
+}  // namespace
+
+int ask_car_counts(int n, uint8_t* counts) { return ask_each_train(n, counts, car_count_question); }
+
+int ask_speed_classes(int n, uint8_t* classes) { return ask_each_train(n, classes, speed_class_question); }
