@@ -99,12 +99,7 @@ void reverse_at_block(int train, int car_count, car_pos_table& pos, car_dir_tabl
 // Removes the cars and the crash mark of a crashed train; the picture is
 // then as it was before the train was placed.
 void remove_wreck(int train, int car_count, car_pos_table& pos, const train_points& crash_at) {
-    for (int c = 0; c < car_count; ++c) {
-        if (pos[c][train][0] == NO_CAR) continue;
-        toggle_car(pos[c][train][0], pos[c][train][1]);
-        pos[c][train][0] = CAR_GONE;
-        pos[c][train][1] = CAR_GONE;
-    }
+    remove_cars(train, car_count, pos);
     draw_pattern(debris_pattern, DEBRIS_COLOUR, crash_at[train][0], crash_at[train][1], XOR_MODE, 0);
 }
 
@@ -115,6 +110,15 @@ void toggle_car(int x, int y) {
     point(x - 1, y, CAR_COLOUR, XOR_MODE);
     point(x, y + 1, CAR_COLOUR, XOR_MODE);
     point(x - 1, y + 1, CAR_COLOUR, XOR_MODE);
+}
+
+void remove_cars(int train, int car_count, car_pos_table& pos) {
+    for (int c = 0; c < car_count; ++c) {
+        if (pos[c][train][0] == NO_CAR) continue;
+        toggle_car(pos[c][train][0], pos[c][train][1]);
+        pos[c][train][0] = CAR_GONE;
+        pos[c][train][1] = CAR_GONE;
+    }
 }
 
 void show_crash(int x, int y) {

@@ -17,16 +17,6 @@ constexpr int CAR_SPACING = 3;   // pixels from one car to the next along the ch
 
 bool using_mouse() { return pointing_device == 1; }
 
-// Removes every car of a train whose placement failed.
-void remove_placed_cars(int train, car_pos_table& positions) {
-    for (int c = 0; c < MAX_CARS; ++c) {
-        if (positions[c][train][0] == NO_CAR) continue;
-        toggle_car(positions[c][train][0], positions[c][train][1]);
-        positions[c][train][0] = CAR_GONE;
-        positions[c][train][1] = CAR_GONE;
-    }
-}
-
 // Walks the single car in slot 0 `pixels` steps along the channel; false
 // when a step is blocked.
 bool walk_back(int train, int pixels, car_pos_table& positions, car_dir_table& dirs) {
@@ -35,14 +25,6 @@ bool walk_back(int train, int pixels, car_pos_table& positions, car_dir_table& d
     for (int i = 0; i < pixels; ++i)
         if (step_train(train, 1, positions, dirs, 0, no_crash, no_point) != 0) return false;
     return true;
-}
-
-// Draws the pointer again after a placement: the mouse pointer or the cursor.
-void show_pointer() {
-    if (using_mouse())
-        mouse_show();
-    else
-        draw_cursor();
 }
 
 // The cell under the cursor can hold a train: track, but not a reversing
@@ -75,7 +57,7 @@ int place_train(int col, int row, car_dir_table& dirs, int car_count, car_pos_ta
             positions[0][train][1] = lead_y;
             toggle_car(lead_x, lead_y);
             if (!walk_back(train, CAR_SPACING * k, positions, dirs)) {
-                remove_placed_cars(train, positions);
+                remove_cars(train, MAX_CARS, positions);  // every car of the train already drawn
                 result = -1;
                 break;
             }
@@ -90,7 +72,7 @@ int place_train(int col, int row, car_dir_table& dirs, int car_count, car_pos_ta
             toggle_car(lead_x, lead_y);
         }
     }
-    show_pointer();
+    pointer_show();
     return result;
 }
 
@@ -130,12 +112,8 @@ int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_
                 return -1;
             }
             if (key == KEY_SPACE) {
-                if (using_mouse()) {
-                    cursor_to_mouse_cell();
-                    mouse_hide();
-                } else {
-                    draw_cursor();
-                }
+                if (using_mouse()) cursor_to_mouse_cell();
+                pointer_hide();
                 int col = 0, row = 0;
                 cursor_cell(&col, &row);
                 if (!track_cell(col, row)) {

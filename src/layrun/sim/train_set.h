@@ -38,6 +38,9 @@ extern train_points crash_pos;
 
 // Toggles the four pixels of a car at (x, y) in colour 2.
 void toggle_car(int x, int y);
+// Takes cars 0 .. car_count - 1 of a train off the picture (those that are
+// there) and marks them removed.
+void remove_cars(int train, int car_count, car_pos_table& pos);
 
 // One step of train `train` of `car_count` cars (1..4): every car moves one
 // pixel along the channel, or the train reverses at a reversing block, or it
