@@ -4,10 +4,11 @@
 #include "editor_script.h"
 #include "harness.h"
 #include "layrun/editor/fonts.h"
-#include "layrun/editor/layout_model.h"
+#include "layrun/config/layout_model.h"
 #include "layrun/screen/screen.h"
 #include "layrun/shell/menu.h"
-#include "layrun/shell/settings.h"
+#include "layrun/config/settings.h"
+#include "layrun/shell/startup.h"
 #include "layrun/shell/title.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 #include "g2/g2.h"
 #include "harness.h"
 #include "layrun/screen/screen.h"
-#include "layrun/shell/settings.h"
+#include "layrun/config/settings.h"
+#include "layrun/shell/startup.h"
 #include "platform/video.h"
 
 #include <gtest/gtest.h>

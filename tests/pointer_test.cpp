@@ -3,7 +3,8 @@
 #include "harness.h"
 #include "io/io.h"
 #include "layrun/pointer/pointer.h"
-#include "layrun/shell/settings.h"
+#include "layrun/config/settings.h"
+#include "layrun/shell/startup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // "layrun.ini": reading, the fall-back for damaged files, and writing.
 #include "harness.h"
-#include "layrun/editor/layout_model.h"
+#include "layrun/config/layout_model.h"
 #include "layrun/screen/screen.h"
-#include "layrun/shell/settings.h"
+#include "layrun/config/settings.h"
+#include "layrun/shell/startup.h"
 
 #include <gtest/gtest.h>
 

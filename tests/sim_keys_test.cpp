@@ -4,10 +4,11 @@
 #include "g2/g2.h"
 #include "harness.h"
 #include "io/io.h"
-#include "layrun/editor/layout_model.h"
+#include "layrun/config/layout_model.h"
 #include "layrun/editor/track_pieces.h"
 #include "layrun/screen/screen.h"
-#include "layrun/shell/settings.h"
+#include "layrun/config/settings.h"
+#include "layrun/shell/startup.h"
 #include "layrun/sim/run_state.h"
 #include "layrun/sim/tables.h"
 

@@ -5,9 +5,10 @@
 #include "harness.h"
 #include "layrun/editor/editor.h"
 #include "layrun/editor/fonts.h"
-#include "layrun/editor/layout_model.h"
+#include "layrun/config/layout_model.h"
 #include "layrun/screen/screen.h"
-#include "layrun/shell/settings.h"
+#include "layrun/config/settings.h"
+#include "layrun/shell/startup.h"
 #include "layrun/sim/sim.h"
 
 #include <sstream>

@@ -4,7 +4,7 @@
 // the trains and the tools probe and draw up to a few pixels beyond the edges.
 #include "g2.h"
 
-#include "../platform/video.h"
+#include "platform/video.h"
 
 namespace {
 

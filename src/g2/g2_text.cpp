@@ -1,9 +1,9 @@
 // BIOS text screen services.
 #include "g2.h"
 
-#include "../platform/keyboard.h"
-#include "../platform/mouse.h"
-#include "../platform/video.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/video.h"
 
 void (*setmode_step)(int mode) = nullptr;
 

@@ -1,8 +1,8 @@
 // Keyboard input: key codes, echoing input, the line editor and the number reader.
 #include "io.h"
 
-#include "../g2/g2.h"
-#include "../platform/keyboard.h"
+#include "g2/g2.h"
+#include "platform/keyboard.h"
 
 bool io_layrun_flavour = false;
 

@@ -1,12 +1,12 @@
 // Create > Stations: station buildings of 3 x 2 cells in four orientations.
 // The station to be placed blinks at the cursor, in turn with the cursor.
-#include "../../g2/g2.h"
-#include "../../io/io.h"
-#include "../pointer/pointer.h"
-#include "../screen/screen.h"
-#include "../shell/settings.h"
+#include "g2/g2.h"
+#include "io/io.h"
+#include "layrun/pointer/pointer.h"
+#include "layrun/screen/screen.h"
+#include "layrun/config/settings.h"
 #include "editor.h"
-#include "layout_model.h"
+#include "layrun/config/layout_model.h"
 #include "text.h"
 
 #include <cstring>

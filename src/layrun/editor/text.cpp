@@ -1,6 +1,6 @@
 #include "text.h"
 
-#include "../../g2/g2.h"
+#include "g2/g2.h"
 #include "fonts.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "pointer.h"
 
-#include "../../g2/g2.h"
-#include "../../io/io.h"
-#include "../../platform/keyboard.h"
-#include "../../platform/mouse.h"
-#include "../shell/settings.h"
+#include "g2/g2.h"
+#include "io/io.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "layrun/config/settings.h"
 
 int16_t cursor_x = 164;
 int16_t cursor_y = 99;

@@ -1,7 +1,7 @@
 // layrun: a model-railway layout designer and train simulator.
-#include "../../platform/platform.h"
+#include "platform/platform.h"
 #include "menu.h"
-#include "settings.h"
+#include "startup.h"
 #include "title.h"
 
 int main(int argc, char** argv) {

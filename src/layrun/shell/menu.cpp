@@ -1,13 +1,13 @@
 #include "menu.h"
 
-#include "../../g2/g2.h"
-#include "../../io/io.h"
-#include "../../platform/platform.h"
-#include "../durations.h"
-#include "../pointer/pointer.h"
-#include "../screen/screen.h"
+#include "g2/g2.h"
+#include "io/io.h"
+#include "platform/platform.h"
+#include "layrun/config/durations.h"
+#include "layrun/pointer/pointer.h"
+#include "layrun/screen/screen.h"
 #include "menu_table.h"
-#include "settings.h"
+#include "layrun/config/settings.h"
 
 namespace {
 

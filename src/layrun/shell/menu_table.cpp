@@ -1,12 +1,12 @@
 #include "menu_table.h"
 
-#include "../editor/editor.h"
-#include "../editor/layout_model.h"
-#include "../sim/sim.h"
+#include "layrun/editor/editor.h"
+#include "layrun/editor/erase.h"
+#include "layrun/sim/sim.h"
 #include "menu.h"
-#include "settings.h"
+#include "startup.h"
 
-#include "../../g2/g2.h"
+#include "g2/g2.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "title.h"
 
-#include "../../g2/g2.h"
-#include "../../io/io.h"
-#include "../pointer/pointer.h"
-#include "../screen/screen.h"
-#include "settings.h"
+#include "g2/g2.h"
+#include "io/io.h"
+#include "layrun/pointer/pointer.h"
+#include "layrun/screen/screen.h"
+#include "layrun/config/settings.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The movement engine: one step of a train, the crash and the wreck removal.
-#include "../../g2/g2.h"
-#include "../durations.h"
-#include "../editor/layout_model.h"
-#include "../screen/screen.h"
+#include "g2/g2.h"
+#include "layrun/config/durations.h"
+#include "layrun/config/layout_model.h"
+#include "layrun/screen/screen.h"
 #include "tables.h"
 #include "train_set.h"
 

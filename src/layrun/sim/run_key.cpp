@@ -1,11 +1,11 @@
 // The operator's keys during a run: switches, stopping and starting trains,
 // and the train keys that reverse a train, change its speed class or move
 // freight, each followed by the digit of the train it is for.
-#include "../../g2/g2.h"
-#include "../../io/io.h"
-#include "../durations.h"
-#include "../editor/layout_model.h"
-#include "../screen/screen.h"
+#include "g2/g2.h"
+#include "io/io.h"
+#include "layrun/config/durations.h"
+#include "layrun/config/layout_model.h"
+#include "layrun/screen/screen.h"
 #include "run_state.h"
 #include "tables.h"
 

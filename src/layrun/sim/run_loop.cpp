@@ -2,16 +2,16 @@
 // operator's keys are carried out (or replayed, or recorded), the clock
 // counts simulated time and crashed trains leave the run. When the run ends
 // the layout picture and the track grid are put back as they were.
-#include "../../g2/g2.h"
-#include "../../io/io.h"
-#include "../../platform/platform.h"
-#include "../durations.h"
-#include "../editor/fonts.h"
-#include "../editor/layout_model.h"
-#include "../editor/text.h"
-#include "../pointer/pointer.h"
-#include "../screen/screen.h"
-#include "../shell/settings.h"
+#include "g2/g2.h"
+#include "io/io.h"
+#include "platform/platform.h"
+#include "layrun/config/durations.h"
+#include "layrun/editor/fonts.h"
+#include "layrun/config/layout_model.h"
+#include "layrun/editor/text.h"
+#include "layrun/pointer/pointer.h"
+#include "layrun/screen/screen.h"
+#include "layrun/config/settings.h"
 #include "run_state.h"
 
 #include <cstring>

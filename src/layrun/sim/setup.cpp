@@ -1,8 +1,8 @@
 // The set-up dialogs of a run, on the text screen: layout speed, number of
 // trains, cars per train and speed class per train. A key that a dialog
 // does not take rings the bell and the dialog is shown again; Esc cancels.
-#include "../../g2/g2.h"
-#include "../../io/io.h"
+#include "g2/g2.h"
+#include "io/io.h"
 #include "run_state.h"
 
 namespace {

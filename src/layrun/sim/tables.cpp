@@ -1,7 +1,7 @@
 // The fixed tables of train runs (see tables.h).
 #include "tables.h"
 
-#include "../../io/io.h"
+#include "io/io.h"
 
 // ---------------------------------------------------------------- bitmaps
 

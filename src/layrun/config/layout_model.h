@@ -40,8 +40,3 @@ extern uint8_t label_pos[SWITCH_LETTERS][2];
 inline uint8_t& grid_cell(int col, int row) { return track_grid[col * GRID_ROWS + row]; }
 inline bool is_switch_code(int code) { return code >= CELL_SWITCH_H_WS && code <= CELL_SWITCH_V_NE; }
 inline bool letter_in_use(int k) { return switch_pos[k][0] != LETTER_UNUSED; }
-
-// Empties the grid, the switch tables, the layout name and the picture.
-void erase_layout();
-// Create > Erase: asks for confirmation, then erase_layout.
-void erase_command();

@@ -1,5 +1,6 @@
 #pragma once
-// The settings of a run and the configuration file "layrun.ini".
+// The configuration of a run, read by every subsystem, and the 84-byte
+// settings file "layrun.ini" that keeps it between runs.
 #include <cstdint>
 
 extern uint8_t display_mode;     // 5 = CGA, 13 = EGA
@@ -12,11 +13,11 @@ extern char layout_name[13];     // the current layout's file name; empty when n
 constexpr int SETTINGS_FILE_BYTES = 84;
 extern const char settings_file_name[];
 
-// Reads the settings (or takes the defaults), runs the mouse check, sets up
-// the picture buffers and empties the layout.
-void load_settings();
+// The defaults: CGA, keyboard, Epson, ratio 4, path "B:".
+void apply_defaults();
+// Reads the whole settings file into `bytes`; false when it is missing,
+// short, or names a display, pointing device or printer out of range.
+bool read_settings_file(uint8_t* bytes);
 // Writes the settings to "layrun.ini"; -1 when written, 0 when the file could
 // not be written (the old file is then kept).
 int save_defaults();
-// Leaves the screen in text mode 3 and ends the program.
-[[noreturn]] void quit_program();

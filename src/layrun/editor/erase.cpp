@@ -1,15 +1,12 @@
-#include "layout_model.h"
+#include "erase.h"
 
-#include "../../g2/g2.h"
-#include "../../io/io.h"
-#include "../screen/screen.h"
-#include "../shell/settings.h"
+#include "g2/g2.h"
+#include "io/io.h"
+#include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
+#include "layrun/screen/screen.h"
 
 #include <cstring>
-
-uint8_t track_grid[GRID_CELLS];
-uint8_t switch_pos[SWITCH_LETTERS][2];
-uint8_t label_pos[SWITCH_LETTERS][2];
 
 void erase_layout() {
     layout_name[0] = 0;

@@ -1,0 +1,49 @@
+// The settings and "layrun.ini".
+//
+// The file is 84 bytes: display mode, pointing device, printer type, time
+// ratio (one byte each), then the data path padded with zero bytes to 80.
+// A file that cannot be trusted as a whole is not used: when it is shorter
+// than 84 bytes, names a display mode other than 5 or 13, or a pointing device
+// or printer type other than 0 or 1, all the defaults apply instead.
+#include "settings.h"
+
+#include "platform/dos_file.h"
+
+#include <cstring>
+
+uint8_t display_mode = 5;
+uint8_t pointing_device = 0;
+uint8_t printer_type = 0;
+uint8_t time_ratio = 4;
+char data_path[80] = "B:";
+char layout_name[13] = "";
+
+const char settings_file_name[] = "layrun.ini";
+
+void apply_defaults() {
+    display_mode = 5;
+    pointing_device = 0;
+    printer_type = 0;
+    time_ratio = 4;
+    std::strcpy(data_path, "B:");
+}
+
+bool read_settings_file(uint8_t* bytes) {
+    int f = dos_open(settings_file_name, "rb");
+    if (f < 0) return false;
+    size_t n = dos_read(f, bytes, SETTINGS_FILE_BYTES);
+    dos_close(f);
+    if (n != SETTINGS_FILE_BYTES) return false;
+    if (bytes[0] != 5 && bytes[0] != 13) return false;
+    return bytes[1] <= 1 && bytes[2] <= 1;
+}
+
+int save_defaults() {
+    int f = dos_open(settings_file_name, "wb");
+    if (f < 0) return 0;
+    uint8_t bytes[SETTINGS_FILE_BYTES] = {display_mode, pointing_device, printer_type, time_ratio};
+    size_t len = std::strlen(data_path);
+    std::memcpy(bytes + 4, data_path, len < 79 ? len : 79);
+    dos_write(f, bytes, sizeof bytes);
+    return dos_close(f) == 0 ? -1 : 0;
+}

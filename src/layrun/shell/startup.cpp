@@ -1,0 +1,58 @@
+// Start-up: the settings from "layrun.ini" (or the defaults), the mouse
+// check, the picture buffers and an empty layout; and the end of the program.
+// A time ratio below 4 reads as 4; larger ratios are used as they are. The
+// path always ends within its 80 bytes.
+#include "startup.h"
+
+#include "g2/g2.h"
+#include "io/io.h"
+#include "layrun/config/settings.h"
+#include "layrun/editor/erase.h"
+#include "layrun/pointer/pointer.h"
+#include "layrun/screen/screen.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void out_of_memory() {
+    setmode(3);
+    dos_write_stdout("Not enough memory for the EGA picture.\n");
+    std::fprintf(stderr, "layrun: not enough memory for the EGA picture\n");
+    platform_exit(1);
+}
+
+}  // namespace
+
+void load_settings() {
+    // layrun's flavour of the shared library.
+    io_layrun_flavour = true;
+    setmode_step = mode_change_step;
+    screen_init();
+    std::memset(screen_image, 0, sizeof screen_image);
+    release_plane_buffers();  // none at start; a restart in the tests leaves none behind
+    layout_name[0] = 0;
+    uint8_t bytes[SETTINGS_FILE_BYTES];
+    if (!read_settings_file(bytes)) {
+        apply_defaults();
+    } else {
+        display_mode = bytes[0];
+        pointing_device = bytes[1];
+        printer_type = bytes[2];
+        if (pointing_device == 1) startup_mouse_check();
+        time_ratio = bytes[3] < 4 ? 4 : bytes[3];
+        std::memcpy(data_path, bytes + 4, 80);
+        data_path[79] = 0;
+        if (display_mode == 13 && !allocate_plane_buffers()) out_of_memory();
+    }
+    erase_layout();
+}
+
+void quit_program() {
+    release_plane_buffers();
+    setmode(3);
+    platform_exit(0);
+}
