@@ -1,0 +1,107 @@
+// The window back end's mouse: host pointer positions mapped through the
+// picture rectangle into driver coordinates.
+#include "window_mouse.h"
+
+#include "backend.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int DRIVER_W = 640;   // driver coordinates in every mode
+constexpr int DRIVER_H = 200;
+
+}  // namespace
+
+SDL_Rect picture_rect(int out_w, int out_h) {
+    int w = out_w;
+    int h = out_w * 3 / 4;
+    if (h > out_h) {
+        h = out_h;
+        w = out_h * 4 / 3;
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return SDL_Rect{(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+void window_mouse::attach(SDL_Window* window, SDL_Renderer* renderer, bool no_mouse) {
+    window_ = window;
+    renderer_ = renderer;
+    no_mouse_ = no_mouse;
+}
+
+// A window position in driver coordinates, and the driver pixels per window
+// unit in each direction.
+void window_mouse::window_to_driver(int wx, int wy, int* x, int* y, double* per_x, double* per_y) {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    ww = std::max(ww, 1);
+    wh = std::max(wh, 1);
+    ow = std::max(ow, 1);
+    oh = std::max(oh, 1);
+    SDL_Rect r = picture_rect(ow, oh);
+    double sx = static_cast<double>(ow) / ww;   // output pixels per window unit
+    double sy = static_cast<double>(oh) / wh;
+    double px = (wx + 0.5) * sx - r.x;
+    double py = (wy + 0.5) * sy - r.y;
+    *x = std::clamp(static_cast<int>(std::floor(px * DRIVER_W / r.w)), 0, DRIVER_W - 1);
+    *y = std::clamp(static_cast<int>(std::floor(py * DRIVER_H / r.h)), 0, DRIVER_H - 1);
+    *per_x = sx * DRIVER_W / r.w;
+    *per_y = sy * DRIVER_H / r.h;
+}
+
+void window_mouse::moved(const SDL_MouseMotionEvent& m) {
+    int x = 0, y = 0;
+    double per_x = 1, per_y = 1;
+    window_to_driver(m.x, m.y, &x, &y, &per_x, &per_y);
+    machine_mouse_motion_pixels(m.xrel * per_x, m.yrel * per_y);
+    machine_mouse_set_position(x, y);
+}
+
+void window_mouse::button(const SDL_MouseButtonEvent& b) {
+    int button = b.button == SDL_BUTTON_LEFT ? 0 : b.button == SDL_BUTTON_RIGHT ? 1 : -1;
+    if (button < 0) return;
+    int x = 0, y = 0;
+    double per_x = 1, per_y = 1;
+    window_to_driver(b.x, b.y, &x, &y, &per_x, &per_y);
+    machine_mouse_set_position(x, y);
+    machine_mouse_button(button, b.state == SDL_PRESSED);
+}
+
+void window_mouse::driver_reset() {
+    int wx = 0, wy = 0;
+    if (SDL_GetMouseFocus() == window_) {
+        SDL_GetMouseState(&wx, &wy);
+    } else {
+        // The window may not have been told yet that the pointer is over it
+        // (it has just opened under the pointer): ask the desktop.
+        int gx = 0, gy = 0, left = 0, top = 0, ww = 0, wh = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(window_, &left, &top);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        wx = gx - left;
+        wy = gy - top;
+        if (wx < 0 || wy < 0 || wx >= ww || wy >= wh) return;   // elsewhere: keep the driver's centre
+    }
+    int x = 0, y = 0;
+    double per_x = 1, per_y = 1;
+    window_to_driver(wx, wy, &x, &y, &per_x, &per_y);
+    machine_mouse_set_position(x, y);
+}
+
+void window_mouse::release_buttons() {
+    int held = machine_mouse_buttons();
+    for (int b = 0; b < 2; ++b)
+        if (held & (1 << b)) machine_mouse_button(b, false);
+}
+
+void window_mouse::update_host_cursor() {
+    // The driver's pointer is drawn into the picture; the host's would cover it.
+    bool hide = !no_mouse_ && machine_mouse_in_use() && machine_mouse_pointer_visible();
+    if (hide == host_cursor_hidden_) return;
+    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+    host_cursor_hidden_ = hide;
+}
