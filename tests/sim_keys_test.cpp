@@ -280,17 +280,43 @@ TEST_F(SimKeys, RecordingStoresTheDigitAsTyped) {
     EXPECT_EQ(car_dir[0][0], -3);
 }
 
-TEST_F(SimKeys, TypedDigitCountsByItsLowByteAsInAReplay) {
-    // An extended key typed as the digit whose low byte is "1" (Alt+N, 305)
-    // names train 1 here as it will when its recorded word is replayed.
-    begin("key #305\n", RUN_RECORD);
-    uint16_t events[SEQUENCE_EVENT_WORDS] = {};
-    event_list = events;
-    event_index = 2;
-    recording = true;
-    keys({KEY_RIGHT});
-    EXPECT_EQ(events[2], 305);
-    EXPECT_EQ(speed_class[0], 3);
+TEST_F(SimKeys, TrainDigitIsTheWholeKeyCode) {
+    // An extended key (256 and above) after a train key names no train, even
+    // when its low byte is a digit or "/"; a recording stores its whole code.
+    struct {
+        int key;
+        const char* digit;
+        int code;
+        int8_t heading[3];   // each train's lead car afterwards
+        uint8_t cls[3];
+    } cases[] = {
+        {'/', "1", '1', {-3, 3, 3}, {2, 2, 2}},
+        {'/', "#305", 0x131, {3, 3, 3}, {2, 2, 2}},     // low byte "1"
+        {'/', "/", '/', {-3, -3, -3}, {2, 2, 2}},
+        {'/', "#303", 0x12F, {3, 3, 3}, {2, 2, 2}},     // low byte "/"
+        {'/', "#563", 0x233, {3, 3, 3}, {2, 2, 2}},     // low byte "3"
+        {KEY_RIGHT, "2", '2', {3, 3, 3}, {2, 3, 2}},
+        {KEY_RIGHT, "#306", 0x132, {3, 3, 3}, {2, 2, 2}},
+        {KEY_LEFT, "#307", 0x133, {3, 3, 3}, {2, 2, 2}},
+    };
+    for (int mode : {RUN_MANUAL, RUN_RECORD}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mode == RUN_MANUAL ? "manual " : "record ") + c.digit);
+            begin(std::string("key ") + c.digit + "\n", mode);
+            uint16_t events[SEQUENCE_EVENT_WORDS] = {};
+            event_list = events;
+            event_index = 2;
+            recording = mode == RUN_RECORD;
+            run_key(c.key, 0);
+            for (int t = 0; t < 3; ++t) {
+                EXPECT_EQ(car_dir[0][t], c.heading[t]) << "train " << t;
+                EXPECT_EQ(car_pos[0][t][0], c.heading[t] < 0 ? 130 : 100) << "train " << t;
+                EXPECT_EQ(speed_class[t], c.cls[t]) << "train " << t;
+            }
+            EXPECT_EQ(event_index, mode == RUN_RECORD ? 3 : 2);
+            EXPECT_EQ(events[2], mode == RUN_RECORD ? c.code : 0);
+        }
+    }
 }
 
 TEST_F(SimKeys, ReplayUsesTheLastReplayedDigit) {
@@ -300,7 +326,10 @@ TEST_F(SimKeys, ReplayUsesTheLastReplayedDigit) {
         begin("", mode);
         keys({KEY_RIGHT});   // no train key has fired yet: digit 0 names no train
         EXPECT_EQ(speed_class[0], 2);
-        train_digit = static_cast<int8_t>(0x131 & 0xFF);   // a replayed third word: only its low byte, "1"
+        train_digit = 0x131;   // a replayed third word of an extended key: no train
+        run_key(KEY_RIGHT, 1);
+        EXPECT_EQ(speed_class[0], 2);
+        train_digit = '1';
         run_key(KEY_RIGHT, 1);
         run_key(KEY_RIGHT, 0);   // typed during the replay: the same train
         EXPECT_EQ(speed_class[0], 4);

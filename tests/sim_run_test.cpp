@@ -456,6 +456,79 @@ TEST_F(SimReplay, ReplayRepeatsTheRecordedRunTickByTick) {
     }
 }
 
+// The third words of the train keys in an event list, in order.
+std::vector<int> train_digit_words(const uint16_t* events) {
+    std::vector<int> words;
+    for (int i = 0; events[i] != 0; i += is_train_key(events[i + 1]) ? 3 : 2)
+        if (is_train_key(events[i + 1])) words.push_back(events[i + 2]);
+    return words;
+}
+
+TEST_F(SimReplay, ExtendedKeysAfterTrainKeysActAlikeRecordedAndReplayed) {
+    // Alt+1 (305) after "/", 307 (low byte "3") after Right and 303 (low
+    // byte "/") after "/" name no train; "/" "/" reverses all three, and "/"
+    // "1" turns train 1 back.
+    timed_keys k;
+    k.at(10, "/").then("#305").at(15, "Right").then("#307").at(20, "/").then("/");
+    k.at(30, "/").then("#303").at(35, "/").then("1").at(50, "Esc");
+    start(setup_keys(4, {{5, 4, "3", 2, 4}, {5, 8, "3", 1, 4}, {5, 12, "3", 1, 3}}) + k.script);
+    save_layout();
+    ASSERT_EQ(run(RUN_RECORD), 1);
+    const std::vector<tick_state> recorded = ticks;
+    EXPECT_EQ(train_digit_words(seq->events), (std::vector<int>{305, 307, '/', 303, '1'}));
+    // The first reversal in the run turns all three trains at once.
+    auto turned = std::find_if(recorded.begin(), recorded.end(), [](const tick_state& s) {
+        return s.dir[0][0] != 3 || s.dir[0][1] != 3 || s.dir[0][2] != 3;
+    });
+    ASSERT_NE(turned, recorded.end());
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(turned->dir[0][t], -3) << "train " << t;
+    EXPECT_TRUE(std::all_of(recorded.begin(), recorded.end(), [](const tick_state& s) { return s.cls[2] == 3; }));
+    const tick_state& last = recorded.back();
+    EXPECT_EQ(last.trains, 3);
+    EXPECT_EQ(last.dir[0][0], 3);
+    EXPECT_EQ(last.dir[0][1], -3);
+    EXPECT_EQ(last.dir[0][2], -3);
+
+    ticks.clear();
+    start("key 4\nkey Space\n" + run_on);
+    save_layout();
+    ASSERT_EQ(run(RUN_REPLAY_ONCE), 1);
+    ASSERT_EQ(ticks.size(), recorded.size());
+    for (size_t i = 0; i < ticks.size(); ++i) ASSERT_TRUE(ticks[i] == recorded[i]) << "tick " << i + 1;
+}
+
+TEST_F(SimReplay, ReplayedDigitIsTheWholeStoredWord) {
+    // A recording with "/" "x" at tick 10, its third word then replaced: a
+    // word of 256 and above names no train whatever its low byte.
+    start(setup_keys(4, {{5, 4, "3", 1, 4}, {5, 8, "3", 1, 4}}) + timed_keys().at(10, "/").then("x").at(30, "Esc").script);
+    save_layout();
+    ASSERT_EQ(run(RUN_RECORD), 1);
+    ASSERT_EQ(seq->events[1], '/');
+    ASSERT_EQ(seq->events[2], 'x');
+    const size_t length = ticks.size();
+    struct {
+        uint16_t word;
+        bool reversed[2];
+    } cases[] = {
+        {0x0031, {true, false}}, {0x0131, {false, false}}, {0xFF31, {false, false}},
+        {0x002F, {true, true}},  {0x012F, {false, false}}, {0x0032, {false, true}},
+        {0x0132, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        seq->events[2] = c.word;
+        ticks.clear();
+        start("key 4\nkey Space\n" + run_on);
+        save_layout();
+        ASSERT_EQ(run(RUN_REPLAY_ONCE), 1);
+        ASSERT_EQ(ticks.size(), length);
+        for (int t = 0; t < 2; ++t) {
+            EXPECT_EQ(ticks.back().dir[0][t], c.reversed[t] ? -3 : 3) << "train " << t;
+            EXPECT_EQ(ticks.back().pos[0][t][0] < 44, c.reversed[t]) << "train " << t;   // west of its start
+        }
+    }
+}
+
 TEST_F(SimReplay, ForeverRestartsUntilTheOperatorStops) {
     start(setup_keys(4, {{5, 4, "3", 1, 4}, {5, 8, "3", 1, 3}}) + timed_keys().at(8, "1").at(30, "Esc").script);
     save_layout();

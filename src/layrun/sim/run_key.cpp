@@ -26,14 +26,14 @@ void take_train_digit() {
 }
 
 // The train that the current train digit names: a train index, ALL_TRAINS
-// for "/" (reversal only) or NAMES_NONE. Only the low byte of the digit
-// counts, as it does when a recorded digit is replayed, so that a recording
+// for "/" (reversal only) or NAMES_NONE. The whole key code counts, so an
+// extended key (256 and above) names no train even when its low byte is a
+// digit or "/". A replay takes the whole recorded word too, so a recording
 // and its replay read every key alike.
 int named_train(bool all_allowed) {
-    int digit = static_cast<int8_t>(train_digit & 0xFF);
-    if (digit == '/') return all_allowed ? ALL_TRAINS : NAMES_NONE;
-    if (digit < '1' || digit > '4') return NAMES_NONE;
-    int slot = digit - '1';
+    if (train_digit == '/') return all_allowed ? ALL_TRAINS : NAMES_NONE;
+    if (train_digit < '1' || train_digit > '4') return NAMES_NONE;
+    int slot = train_digit - '1';
     if (slot >= trains_running) return NAMES_NONE;
     return slot_train[slot] == NO_TRAIN ? NAMES_NONE : slot_train[slot];
 }

@@ -102,15 +102,17 @@ void close_recording() {
 }
 
 // The next replayed event, when its delay has run out: true and its key;
-// a train key also brings its digit. An event that does not fit whole in
-// the list never fires.
+// a train key also brings its digit, the whole word as recorded (the key
+// code typed after the train key), so that an extended key names no train
+// here as it named none in the recorded run. An event that does not fit
+// whole in the list never fires.
 bool replay_event(int* key) {
     if (event_index + 2 > SEQUENCE_EVENT_WORDS) return false;
     if (event_list[event_index] == 0 || tick_count != event_list[event_index]) return false;
     int k = event_list[event_index + 1];
     int words = is_train_key(k) ? 3 : 2;
     if (event_index + words > SEQUENCE_EVENT_WORDS) return false;
-    if (words == 3) train_digit = static_cast<int8_t>(event_list[event_index + 2] & 0xFF);
+    if (words == 3) train_digit = event_list[event_index + 2];
     event_index += words;
     tick_count = 0;
     *key = k;

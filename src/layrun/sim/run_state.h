@@ -19,7 +19,7 @@ extern int16_t countdown[MAX_TRAINS];     // ticks until the train's next move
 extern int16_t halted[MAX_TRAINS];        // 0, or -1 when stopped by the operator
 extern int16_t loaded[MAX_TRAINS];        // 0, or -1 when the train carries freight
 extern uint8_t slot_train[MAX_TRAINS];    // the train that train digit k + 1 names, or NO_TRAIN
-extern int train_digit;                   // the digit that goes with the current train key
+extern int train_digit;                   // the whole key code typed (or replayed) after the current train key
 extern bool quit;                         // the pass ends at the next tick
 extern bool forever;                      // another pass follows this one
 
