@@ -144,4 +144,18 @@ TEST(Mouse, MotionSteersTheMenuAndAClickIsEnter) {
     EXPECT_EQ(q.status, 0);  // File, down to Quit, and the click chose it
 }
 
+// The script's end waits until the program has asked the driver about its
+// last mouse event: a click on Quit as the last line is still read.
+TEST(ScriptEnd, ComesAfterTheProgramHasReadTheLastMouseEvent) {
+    std::string to_quit = "mouse move 40 0\nwait 200\n";
+    for (int i = 0; i < 6; ++i) to_quit += "mouse move 0 60\nwait 200\n";
+    auto clicked = run(to_quit + "mouse click left\n", {{"layrun.ini", settings_bytes(5, 1, 0, 4)}});
+    EXPECT_EQ(clicked.status, 0) << clicked.err;
+    // A program that never asks the driver (the keyboard is the pointing
+    // device) still comes to the end of its script.
+    auto unread = run("mouse click left\n");
+    EXPECT_EQ(unread.status, 3);
+    EXPECT_NE(unread.err.find("input script ended"), std::string::npos);
+}
+
 }  // namespace

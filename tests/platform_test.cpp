@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <sys/wait.h>
 
 namespace {
@@ -22,6 +23,31 @@ TEST(Options, WrongOptionsEndWithStatusTwo) {
     EXPECT_EQ(run_status("--headless --scale"), 2);
     EXPECT_EQ(run_status("--script x.script"), 2);  // a script needs --headless
     EXPECT_EQ(run_status("--headless --script /nonexistent/x.script"), 2);
+}
+
+// Standard error of layrun run with `args` in a scratch directory, and its status.
+std::pair<int, std::string> run_messages(const std::string& args) {
+    auto r = run_layrun("", {}, {});   // for a scratch directory
+    std::string cmd = "cd '" + r.dir + "' && '" + LAYRUN_BINARY + "' " + args + " > /dev/null 2> err.txt";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, r.file("err.txt")};
+}
+
+TEST(Options, MessagesNameTheProgramAndTheReason) {
+    struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--headless", "layrun: --headless needs --script FILE"},
+        {"--headless --script missing.script", "layrun: cannot read the script missing.script: No such file or directory"},
+        {"--headless --script .", "layrun: cannot read the script .: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        auto [status, err] = run_messages(c.args);
+        EXPECT_EQ(status, 2) << c.args;
+        EXPECT_EQ(err.rfind(c.says, 0), 0u) << c.args << ": " << err;
+        EXPECT_EQ(err.find("input script ended"), std::string::npos) << c.args;
+    }
 }
 
 TEST(Script, ParsesEventsAtTheirTimes) {

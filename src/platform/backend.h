@@ -7,6 +7,7 @@
 #include <string>
 
 struct platform_options {
+    std::string program;      // the program's name, for messages
     bool headless = false;
     std::string script;       // --script FILE
     int scale = 0;            // --scale N, 0 = choose from the desktop
@@ -26,6 +27,17 @@ public:
     virtual void wait(int64_t until_ms, bool wake_on_key) = 0;
     // The program found the keyboard buffer empty and asks for input.
     virtual void input_wanted() {}
+    // The program polled for input and found none: one poll's worth of
+    // program time passes (1 ms), or, in a back end with real time, longer
+    // once the program has polled without result for a while: until host
+    // input arrives or a deadline of the back end's own comes.
+    virtual void idle_poll() { wait(now_ms() + 1, true); }
+    // The program, while it polls, acts on its own at `deadline_ms`
+    // (poll_deadline_ms): an idle poll need not return before then.
+    virtual void poll_deadline(int64_t /*deadline_ms*/) {}
+    // Program time as the program reads it (program_time_ms): a back end may
+    // note that the program keeps time of its own.
+    virtual int64_t program_clock_ms() { return now_ms(); }
     // Speaker on with 1193182 / divisor Hz, and off.
     virtual void tone_on(unsigned divisor) = 0;
     virtual void tone_off() = 0;
@@ -33,6 +45,8 @@ public:
     virtual void bell() = 0;
     // The mouse driver was reset: the driver position may be set from the host.
     virtual void mouse_reset() {}
+    // The program asked the driver for its buttons, position or motion.
+    virtual void mouse_read() {}
     // Shuts down before the process ends.
     virtual void shutdown() {}
 };
@@ -63,6 +77,12 @@ void machine_mouse_ratio(int* horizontal, int* vertical);  // mickeys per 8 pixe
 void machine_mouse_position(int* x, int* y);
 bool machine_mouse_in_use();   // reset at least once since start
 int machine_mouse_buttons();   // bit 0 left, bit 1 right
+
+// True when the screen may look different from the last time this was asked:
+// another video mode, other displayed video memory, another text cursor
+// place, or the driver's pointer shown, hidden or moved. Keeps what it saw
+// for the next call. Costs one comparison of the displayed memory.
+bool machine_screen_changed();
 
 // Rendering of the displayed screen into 0x00RRGGBB pixels. Text mode is
 // 640 x 200 (80 x 25 cells of 8 x 8), graphics modes 320 x 200. `out` must

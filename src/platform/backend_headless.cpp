@@ -3,6 +3,14 @@
 // Program time passes only when the program waits: for a key, in a poll that
 // finds nothing (1 ms), or in a pause. Script events are applied at their
 // times, so the same script always gives the same run.
+//
+// The end: once every event has been applied and SCRIPT_EVENT_GAP_MS more
+// have passed, the script ends when the program asks for input with the
+// keyboard buffer empty. A mouse event counts as read only when the program
+// next asks the driver for its buttons, position or motion: until then the
+// end waits (a menu pauses between its looks at the mouse), but never longer
+// than SCRIPT_MOUSE_UNREAD_MS after the last event, for a program that does
+// not use the mouse at all.
 #include "backend.h"
 #include "platform.h"
 #include "script.h"
@@ -10,8 +18,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -20,6 +29,7 @@ public:
     headless_backend(script s, FILE* sound_log) : script_(std::move(s)), sound_log_(sound_log) {}
 
     int64_t now_ms() override { return now_; }
+    void mouse_read() override { mouse_unread_ = false; }
 
     void wait(int64_t until_ms, bool wake_on_key) override {
         for (;;) {
@@ -31,7 +41,7 @@ public:
                 next = std::min(next, script_.events[next_].time_ms);
             } else if (until_ms >= WAIT_FOREVER) {
                 // Nothing will ever arrive: let the script's end come.
-                if (now_ < script_.end_ms) now_ = script_.end_ms;
+                now_ = std::max(now_, end_ms());
                 return;
             }
             now_ = std::max(now_, next);
@@ -40,7 +50,7 @@ public:
 
     void input_wanted() override {
         apply_due_events();
-        if (next_ >= script_.events.size() && now_ >= script_.end_ms && !machine_key_waiting()) {
+        if (next_ >= script_.events.size() && now_ >= end_ms() && !machine_key_waiting()) {
             std::fflush(stdout);
             std::fprintf(stderr, "input script ended\n");
             platform_exit(3);
@@ -68,12 +78,24 @@ public:
     }
 
 private:
+    // When the script may end: after its last event, and after a mouse event
+    // not yet read by the program, unless the program has let it lie too long.
+    int64_t end_ms() const {
+        int64_t end = script_.end_ms;
+        if (mouse_unread_) end = std::max(end, last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS);
+        return end;
+    }
+
     void apply_due_events() {
         while (next_ < script_.events.size() && script_.events[next_].time_ms <= now_) apply(script_.events[next_++]);
     }
 
     void apply(const script_event& e) {
         int x = 0, y = 0;
+        if (e.kind != script_event::KEY && e.kind != script_event::DUMP) {
+            mouse_unread_ = true;
+            last_mouse_ms_ = e.time_ms;
+        }
         switch (e.kind) {
         case script_event::KEY: machine_push_key(e.a); break;
         case script_event::MOUSE_AT:
@@ -110,31 +132,47 @@ private:
     int64_t tone_start_ = 0;
     unsigned tone_divisor_ = 0;
     int frac_x_ = 0, frac_y_ = 0;
+    bool mouse_unread_ = false;   // a mouse event the program has not asked the driver about
+    int64_t last_mouse_ms_ = 0;
 };
+
+// Reads the whole of `path`; false with the system's reason in `why`.
+bool read_file(const std::string& path, std::string* text, std::string* why) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+    bool ok = !std::ferror(f);
+    if (!ok) *why = std::strerror(errno);
+    std::fclose(f);
+    return ok;
+}
 
 }  // namespace
 
 backend* make_headless_backend(const platform_options& opt) {
     script s;
-    if (!opt.script.empty()) {
-        std::ifstream in(opt.script, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "cannot read the script %s\n", opt.script.c_str());
-            platform_exit(2);
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (!parse_script(text.str(), &s, &error)) {
-            std::fprintf(stderr, "script %s, %s\n", opt.script.c_str(), error.c_str());
-            platform_exit(2);
-        }
+    std::string text, why;
+    if (!read_file(opt.script, &text, &why)) {
+        std::fprintf(stderr, "%s: cannot read the script %s: %s\n", opt.program.c_str(), opt.script.c_str(),
+                     why.c_str());
+        platform_exit(2);
+    }
+    std::string error;
+    if (!parse_script(text, &s, &error)) {
+        std::fprintf(stderr, "%s: script %s, %s\n", opt.program.c_str(), opt.script.c_str(), error.c_str());
+        platform_exit(2);
     }
     FILE* log = nullptr;
     if (!opt.sound_log.empty()) {
         log = std::fopen(opt.sound_log.c_str(), "w");
         if (!log) {
-            std::fprintf(stderr, "cannot write the sound log %s\n", opt.sound_log.c_str());
+            std::fprintf(stderr, "%s: cannot write the sound log %s: %s\n", opt.program.c_str(),
+                         opt.sound_log.c_str(), std::strerror(errno));
             platform_exit(2);
         }
     }

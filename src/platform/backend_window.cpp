@@ -4,27 +4,42 @@
 // the sound have their own files (window_keyboard, window_mouse,
 // window_sound); this one holds the window, its picture and the pacing.
 //
-// Picture: the screen is rendered into a streaming texture, scaled by whole
-// numbers (nearest neighbour) into a render target as large as fits, and the
-// target is scaled with linear filtering to the 4:3 picture rectangle, so the
-// pixels stay sharp while the picture keeps the proportions of a PC monitor.
+// Picture: the screen is rendered into host pixels and shown by
+// window_picture, sharp and at 4:3.
 //
-// Pacing: frames are presented at most at the display's refresh rate, and at
-// once when the program starts waiting for a key. Between frames the process
-// sleeps in SDL_WaitEventTimeout until the next event, key repeat, cursor blink
-// or frame is due.
+// Size: the window opens at a whole multiple of 320 x 240 that fits the
+// desktop (about 80% of it unless --scale asks for more); full screen is the
+// desktop's own full-screen mode, with the window first made as large as the
+// display, so that it covers the screen even where no window manager acts on
+// the request.
+//
+// Pacing: the screen is compared with what was last shown at most at the
+// display's refresh rate, and only after the program has run; a frame is
+// drawn only when something differs (or the window needs it). When the program
+// starts waiting for a key the screen is shown at once. Between frames the
+// process sleeps in SDL_WaitEventTimeout until the next event, key repeat,
+// cursor blink or frame is due.
+//
+// Polling: a program that polls for input in a loop finds nothing most of the
+// time. Its first polls take a millisecond each, as on the PC; once it has
+// polled without result for POLL_IDLE_AFTER_MS, each empty poll sleeps until
+// host input arrives or the back end has something to do (a key repeat, the
+// cursor blink, a frame). If the program reads the clock while it polls, it
+// keeps time of its own (a blink, a pause counted out), so such a poll sleeps
+// until the time the program gave with poll_deadline_ms, or at most
+// POLL_IDLE_MAX_MS when it gave none.
 #include "backend.h"
 #include "platform.h"
 #include "video.h"
 #include "window_keyboard.h"
 #include "window_mouse.h"
+#include "window_picture.h"
 #include "window_quiet.h"
 #include "window_sound.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -34,6 +49,9 @@
 namespace {
 
 constexpr int BLINK_MS = 267;            // text cursor on, then off, for this long
+constexpr int POLL_IDLE_AFTER_MS = 100;  // polls without result before they sleep longer
+constexpr int POLL_IDLE_MAX_MS = 10;     // the longest such poll while the program keeps time
+constexpr int PUMP_INTERVAL_MS = 5;      // host events are fetched at least this far apart between sleeps
 constexpr int MAX_SCREEN_PIXELS = 640 * 200;
 
 // ---------------------------------------------------------------- the back end
@@ -46,82 +64,79 @@ public:
 
     int64_t now_ms() override { return static_cast<int64_t>(SDL_GetTicks64() - start_ticks_); }
     void wait(int64_t until_ms, bool wake_on_key) override;
-    void tone_on(unsigned divisor) override;
-    void tone_off() override;
-    void bell() override;
+    void idle_poll() override;
+    int64_t program_clock_ms() override {
+        clock_read_ = true;
+        return now_ms();
+    }
+    void poll_deadline(int64_t deadline_ms) override { poll_deadline_ms_ = deadline_ms; }
+    void tone_on(unsigned divisor) override { sound_.tone_on(divisor); }
+    void tone_off() override { sound_.tone_off(); }
+    void bell() override { sound_.bell(); }
     void mouse_reset() override { mouse_.driver_reset(); }
     void shutdown() override;
 
 private:
-    bool create_window(bool software);
+    int choose_scale();
+    bool create_window();
+    bool open_picture();
     void destroy_window();
-    bool software_gl();
     void choose_refresh();
+    // What wakes a wait before its time.
+    enum wake { WAKE_AT_TIME, WAKE_ON_KEY, WAKE_ON_INPUT };
+    void wait_for(int64_t until_ms, wake on);
+    void take_events();
     void handle(const SDL_Event& e);
+    // Host input wakes a poll, and the polls after it start again at a millisecond each.
+    void input_arrived() {
+        input_came_ = true;
+        idle_since_ms_ = -1;
+    }
     void key_down(const SDL_KeyboardEvent& k);
     void focus_lost();
     bool blink_matters() const;
-    // Something may look different from the frame last shown.
-    bool frame_wanted(int64_t now) const {
-        return dirty_ || force_ || (blink_matters() && (now / BLINK_MS) % 2 != shown_blink_phase_);
-    }
-    void render_frame(int64_t now);
-    void compose(SDL_Texture* into, int ow, int oh);
-    void draw();
-    void drop_cache();
+    bool blink_due(int64_t now) const { return blink_matters() && (now / BLINK_MS) % 2 != shown_blink_phase_; }
+    // A look at the screen is due: the program ran, the cursor blinks or
+    // the window needs drawing.
+    bool look_wanted(int64_t now) const { return check_pending_ || force_ || blink_due(now); }
+    void look(int64_t now);
     void toggle_fullscreen();
+    void cover_display();
     void screenshot();
     int64_t event_time(Uint32 timestamp);
 
     platform_options opt_;
     Uint64 start_ticks_ = 0;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* stream_ = nullptr;   // the screen at its own size
-    int stream_w_ = 0, stream_h_ = 0;
-    SDL_Texture* target_ = nullptr;   // whole-number enlargement of the screen
-    int target_w_ = 0, target_h_ = 0;
-    bool targets_ok_ = true;
-    int max_texture_w_ = 0, max_texture_h_ = 0;
+    window_picture picture_;
     int windowed_w_ = 320, windowed_h_ = 240;
-    int windowed_x_ = 0, windowed_y_ = 0;
-    bool windowed_pos_known_ = false;
+    int windowed_x_ = SDL_WINDOWPOS_CENTERED, windowed_y_ = SDL_WINDOWPOS_CENTERED;
 
     std::vector<uint32_t> pixels_ = std::vector<uint32_t>(MAX_SCREEN_PIXELS);
-    std::vector<uint32_t> shown_ = std::vector<uint32_t>(MAX_SCREEN_PIXELS);
-    int shown_w_ = 0, shown_h_ = 0;
-    bool shown_valid_ = false;
-
     int frame_interval_ms_ = 17;
-    int64_t last_render_ms_ = -1000000;
+    int64_t last_look_ms_ = -1000000;
     int shown_blink_phase_ = -1;
-    bool dirty_ = true;     // the screen may have changed since the last frame
-    bool force_ = true;     // the window needs drawing even if the screen did not change
-    int depth_ = 0;         // nested waits (a mouse event routine may call the driver)
+    bool check_pending_ = true;  // the program ran since the screen was last looked at
+    bool force_ = true;          // the window needs drawing even if the screen did not change
+    int depth_ = 0;              // nested waits (a mouse event routine may call the driver)
+    int64_t last_pump_ms_ = -1;  // when host events were last fetched
+    bool input_came_ = false;    // host input arrived during the current wait
+
+    // The program's polls without result: since when, whether it read the
+    // clock meanwhile, and when it said it would act on its own.
+    int64_t idle_since_ms_ = -1;
+    bool clock_read_ = false;
+    int64_t poll_deadline_ms_ = -1;
 
     window_keyboard keyboard_;
     window_mouse mouse_;
     window_sound sound_;
-
-    // A finished window picture and the screen it shows.
-    struct cached_frame {
-        SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;
-        std::vector<uint32_t> screen;
-        int screen_w = 0, screen_h = 0;
-        uint64_t used = 0;
-    };
-    bool cache_frames_ = false;
-    cached_frame cache_[2];
-    uint64_t cache_clock_ = 0;
-
 };
 
 bool window_backend::open() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0) {
         std::fprintf(stderr, "cannot open a window (%s); --headless runs without one\n", SDL_GetError());
@@ -139,111 +154,77 @@ bool window_backend::open() {
     }
     start_ticks_ = SDL_GetTicks64();
 
-    int scale = opt_.scale;
-    if (scale <= 0) {
-        SDL_DisplayMode desktop{};
-        scale = 2;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
-            scale = std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240);
-        }
-        scale = std::clamp(scale, 1, 16);
-    }
+    int scale = choose_scale();
     windowed_w_ = scale * 320;
     windowed_h_ = scale * 240;
-
-    if (!create_window(false)) {
+    if (!create_window() || !open_picture()) {
         std::fprintf(stderr, "cannot open a window (%s); --headless runs without one\n", SDL_GetError());
+        destroy_window();
         SDL_Quit();
         return false;
     }
-    if (software_gl() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
-        // OpenGL drawn by the CPU (no graphics driver, a virtual display)
-        // costs many times what SDL's own software renderer does, which
-        // matters for an idle program with a blinking cursor.
-        destroy_window();
-        if (!create_window(true)) {
-            std::fprintf(stderr, "cannot open a window (%s); --headless runs without one\n", SDL_GetError());
-            SDL_Quit();
-            return false;
-        }
-    }
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-        max_texture_w_ = info.max_texture_width;
-        max_texture_h_ = info.max_texture_height;
-    }
-    targets_ok_ = SDL_RenderTargetSupported(renderer_);
-    cache_frames_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    mouse_.attach(window_, renderer_, opt_.no_mouse);
+    mouse_.attach(window_, &picture_, opt_.no_mouse);
     SDL_ShowWindow(window_);
     choose_refresh();
-
     SDL_StartTextInput();
     sound_.open();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
     force_ = true;
     return true;
 }
 
-// The window (hidden until the renderer is chosen) and its renderer: an
-// accelerated one if there is one, else SDL's software renderer drawing
-// straight into the window.
-bool window_backend::create_window(bool software) {
+// The window's scale: the one asked for when it fits the desktop's usable
+// area, else the largest that does (and one line says so); without --scale,
+// the largest that fits about 80% of it, at least 2.
+int window_backend::choose_scale() {
+    SDL_Rect usable{};
+    bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (opt_.scale <= 0) {
+        int scale = known ? std::min(usable.w * 4 / 5 / 320, usable.h * 4 / 5 / 240) : 2;
+        return std::clamp(scale, 2, 16);
+    }
+    if (!known) return opt_.scale;
+    int fits = std::max(1, std::min(usable.w / 320, usable.h / 240));
+    if (opt_.scale <= fits) return opt_.scale;
+    std::fprintf(stderr, "%s: --scale %d does not fit the screen (%d x %d); using --scale %d\n", opt_.program.c_str(),
+                 opt_.scale, usable.w, usable.h, fits);
+    return fits;
+}
+
+// The window, hidden until its picture is set up. In full screen it opens
+// as large as the display.
+bool window_backend::create_window() {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("layrun", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowed_w_,
-                               windowed_h_, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = windowed_w_, h = windowed_h_;
+    SDL_Rect bounds{};
+    if (opt_.fullscreen && SDL_GetDisplayBounds(0, &bounds) == 0) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        x = bounds.x;
+        y = bounds.y;
+        w = bounds.w;
+        h = bounds.h;
+    }
+    window_ = SDL_CreateWindow("layrun", x, y, w, h, flags);
     if (!window_) return false;
     SDL_SetWindowMinimumSize(window_, 160, 120);
-    // No vsync (see the hint in open): presenting must never hold the program's input polling.
-    if (!software) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    }
-    if (!renderer_) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer_) {
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        return false;
-    }
     return true;
 }
 
-void window_backend::destroy_window() {
-    drop_cache();
-    if (target_) SDL_DestroyTexture(target_);
-    if (stream_) SDL_DestroyTexture(stream_);
-    target_ = stream_ = nullptr;
-    stream_w_ = stream_h_ = target_w_ = target_h_ = 0;
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);
+// The picture: through an accelerated renderer when a graphics driver
+// carries it out, else in the window's own surface (the window is made anew
+// for it, as SDL does not mix the two on one window).
+bool window_backend::open_picture() {
+    bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (picture_.attach_renderer(window_, chosen)) return true;
+    SDL_DestroyWindow(window_);
     window_ = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return create_window() && picture_.attach_surface(window_);
 }
 
-// True when the renderer is OpenGL carried out by the CPU.
-bool window_backend::software_gl() {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
-        return false;
-    using get_string_fn = const unsigned char* (*)(unsigned);
-    void* address = SDL_GL_GetProcAddress("glGetString");
-    if (!address || !SDL_GL_GetCurrentContext()) return false;
-    get_string_fn get_string = nullptr;
-    std::memcpy(&get_string, &address, sizeof get_string);
-    const unsigned GL_RENDERER_NAME = 0x1F01;
-    const unsigned char* name = get_string(GL_RENDERER_NAME);
-    if (!name) return false;
-    std::string lower;
-    for (const unsigned char* p = name; *p; ++p) lower += static_cast<char>(std::tolower(*p));
-    for (const char* soft : {"llvmpipe", "softpipe", "software", "swrast", "swiftshader"})
-        if (lower.find(soft) != std::string::npos) return true;
-    return false;
+void window_backend::destroy_window() {
+    picture_.detach();
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
 }
 
 void window_backend::choose_refresh() {
@@ -265,29 +246,79 @@ int64_t window_backend::event_time(Uint32 timestamp) {
 }
 
 void window_backend::wait(int64_t until_ms, bool wake_on_key) {
+    if (until_ms > now_ms()) {
+        // A pause or a wait for a key: the program is not polling.
+        idle_since_ms_ = -1;
+        clock_read_ = false;
+        poll_deadline_ms_ = -1;
+    }
+    wait_for(until_ms, wake_on_key ? WAKE_ON_KEY : WAKE_AT_TIME);
+}
+
+void window_backend::idle_poll() {
+    int64_t now = now_ms();
+    if (idle_since_ms_ < 0) {
+        idle_since_ms_ = now;
+        clock_read_ = false;
+    }
+    int64_t until = now + 1;
+    if (now - idle_since_ms_ >= POLL_IDLE_AFTER_MS) {
+        if (poll_deadline_ms_ > now)
+            until = poll_deadline_ms_;
+        else if (clock_read_)
+            until = now + POLL_IDLE_MAX_MS;
+        else
+            until = WAIT_FOREVER;
+    }
+    wait_for(until, WAKE_ON_INPUT);
+}
+
+// Fetches host events, unless they were fetched a moment ago (each fetch asks
+// the display server, and a sleep in SDL_WaitEventTimeout fetches them too),
+// and handles those that are queued.
+void window_backend::take_events() {
+    int64_t now = now_ms();
+    if (now - last_pump_ms_ >= PUMP_INTERVAL_MS) {
+        SDL_PumpEvents();
+        last_pump_ms_ = now;
+    }
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
+}
+
+void window_backend::wait_for(int64_t until_ms, wake on) {
     int64_t now = now_ms();
     if (depth_ > 0 && until_ms <= now) return;   // a nested poll: the outer wait takes the events
     ++depth_;
-    dirty_ = true;
+    check_pending_ = true;
+    input_came_ = false;
     // The program waits for a key: show the screen as it stands now.
-    if (wake_on_key && until_ms - now > frame_interval_ms_ && !machine_key_waiting()) render_frame(now);
+    if (on == WAKE_ON_KEY && until_ms - now > frame_interval_ms_ && !machine_key_waiting()) look(now);
 
-    SDL_Event e;
     for (;;) {
-        while (SDL_PollEvent(&e)) handle(e);
+        take_events();
         now = now_ms();
         keyboard_.run_repeat(now);
-        mouse_.update_host_cursor();
-        if (frame_wanted(now) && now - last_render_ms_ >= frame_interval_ms_) render_frame(now);
-        if (wake_on_key && machine_key_waiting()) break;
+        if (look_wanted(now) && now - last_look_ms_ >= frame_interval_ms_) look(now);
+        if (on != WAKE_AT_TIME && machine_key_waiting()) break;
+        if (on == WAKE_ON_INPUT && input_came_) break;
         if (now >= until_ms) break;
 
-        int64_t next = until_ms;
-        next = std::min(next, keyboard_.next_repeat_ms());
+        int64_t next = std::min(until_ms, keyboard_.next_repeat_ms());
         if (blink_matters()) next = std::min(next, (now / BLINK_MS + 1) * BLINK_MS);
-        if (frame_wanted(now)) next = std::min(next, last_render_ms_ + frame_interval_ms_);
+        if (look_wanted(now)) next = std::min(next, last_look_ms_ + frame_interval_ms_);
         int64_t timeout = std::clamp<int64_t>(next - now, 0, 1000);
-        if (timeout > 0 && SDL_WaitEventTimeout(&e, static_cast<int>(timeout))) handle(e);
+        if (timeout <= 0) continue;
+        if (timeout < PUMP_INTERVAL_MS && now - last_pump_ms_ < PUMP_INTERVAL_MS) {
+            // A short sleep soon after the events were fetched: the next
+            // fetch is not due before it ends.
+            SDL_Delay(static_cast<Uint32>(timeout));
+            continue;
+        }
+        SDL_Event e;
+        bool got = SDL_WaitEventTimeout(&e, static_cast<int>(timeout));
+        last_pump_ms_ = now_ms();
+        if (got) handle(e);
     }
     --depth_;
 }
@@ -298,18 +329,12 @@ void window_backend::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
         platform_exit(0);
-    case SDL_KEYDOWN: key_down(e.key); break;
-    case SDL_KEYUP: keyboard_.key_up(e.key); break;
-    case SDL_TEXTINPUT: keyboard_.text_input(e.text); break;
-    case SDL_MOUSEMOTION:
-        mouse_.moved(e.motion);
-        dirty_ = true;   // the pointer overlay moved
-        break;
+    case SDL_KEYDOWN: key_down(e.key); input_arrived(); break;
+    case SDL_KEYUP: keyboard_.key_up(e.key); input_arrived(); break;
+    case SDL_TEXTINPUT: keyboard_.text_input(e.text); input_arrived(); break;
+    case SDL_MOUSEMOTION: mouse_.moved(e.motion); input_arrived(); break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        mouse_.button(e.button);
-        dirty_ = true;
-        break;
+    case SDL_MOUSEBUTTONUP: mouse_.button(e.button); input_arrived(); break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST: focus_lost(); break;
@@ -326,16 +351,8 @@ void window_backend::handle(const SDL_Event& e) {
         }
         break;
     case SDL_RENDER_TARGETS_RESET:
-        for (auto& c : cache_) c.screen_w = c.screen_h = 0;   // their pictures are lost
-        force_ = true;
-        break;
     case SDL_RENDER_DEVICE_RESET:
-        // The textures are gone with the device: make them again.
-        if (stream_) SDL_DestroyTexture(stream_);
-        if (target_) SDL_DestroyTexture(target_);
-        stream_ = target_ = nullptr;
-        stream_w_ = stream_h_ = target_w_ = target_h_ = 0;
-        drop_cache();
+        picture_.textures_lost();
         force_ = true;
         break;
     default: break;
@@ -367,145 +384,46 @@ bool window_backend::blink_matters() const {
     return row < TEXT_ROWS && col < TEXT_COLS;
 }
 
-void window_backend::render_frame(int64_t now) {
+// Looks at the screen and draws a frame when it may differ from the one shown.
+void window_backend::look(int64_t now) {
+    last_look_ms_ = now;
+    check_pending_ = false;
+    // Here and not at every driver call: a tool hides and shows the pointer
+    // around each drawing, and the host pointer need not follow each time.
+    mouse_.update_host_cursor();
+    bool changed = machine_screen_changed();
+    if (!changed && !force_ && !blink_due(now)) return;
     int phase = static_cast<int>((now / BLINK_MS) % 2);
     int w = 0, h = 0;
     render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true});
-    last_render_ms_ = now;
     shown_blink_phase_ = phase;
-    dirty_ = false;
-    size_t n = static_cast<size_t>(w) * h;
-    bool same = shown_valid_ && w == shown_w_ && h == shown_h_ &&
-                std::memcmp(pixels_.data(), shown_.data(), n * sizeof(uint32_t)) == 0;
-    if (same && !force_) return;
-    std::memcpy(shown_.data(), pixels_.data(), n * sizeof(uint32_t));
-    shown_w_ = w;
-    shown_h_ = h;
-    shown_valid_ = true;
+    picture_.show(pixels_.data(), w, h, force_);
     force_ = false;
-    draw();
 }
 
-// Draws the shown screen through the scaling chain into `into` (the window
-// when null), which is `ow` x `oh` pixels.
-void window_backend::compose(SDL_Texture* into, int ow, int oh) {
-    int w = shown_w_, h = shown_h_;
-    if (!stream_ || stream_w_ != w || stream_h_ != h) {
-        if (stream_) SDL_DestroyTexture(stream_);
-        stream_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        stream_w_ = stream_h_ = 0;
-        if (!stream_) return;
-        SDL_SetTextureScaleMode(stream_, SDL_ScaleModeNearest);
-        SDL_SetTextureBlendMode(stream_, SDL_BLENDMODE_NONE);
-        stream_w_ = w;
-        stream_h_ = h;
-    }
-    SDL_UpdateTexture(stream_, nullptr, shown_.data(), w * static_cast<int>(sizeof(uint32_t)));
-    SDL_Rect r = picture_rect(ow, oh);
-
-    // The whole-number enlargement that does not exceed the picture.
-    int fx = std::max(1, r.w / w);
-    int fy = std::max(1, r.h / h);
-    if (max_texture_w_ > 0) fx = std::max(1, std::min(fx, max_texture_w_ / w));
-    if (max_texture_h_ > 0) fy = std::max(1, std::min(fy, max_texture_h_ / h));
-    SDL_Texture* source = stream_;
-    if (targets_ok_) {
-        if (!target_ || target_w_ != w * fx || target_h_ != h * fy) {
-            if (target_) SDL_DestroyTexture(target_);
-            target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w * fx, h * fy);
-            target_w_ = target_h_ = 0;
-            if (target_) {
-                SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
-                SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
-                target_w_ = w * fx;
-                target_h_ = h * fy;
-            }
-        }
-        if (target_ && SDL_SetRenderTarget(renderer_, target_) == 0) {
-            SDL_RenderCopy(renderer_, stream_, nullptr, nullptr);
-            source = target_;
-        }
-    }
-    SDL_SetRenderTarget(renderer_, into);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, source, nullptr, &r);
-    if (into) SDL_SetRenderTarget(renderer_, nullptr);
-}
-
-void window_backend::draw() {
-    int ow = 1, oh = 1;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    ow = std::max(ow, 1);
-    oh = std::max(oh, 1);
-    if (!cache_frames_ || !targets_ok_) {
-        compose(nullptr, ow, oh);
-        SDL_RenderPresent(renderer_);
-        return;
-    }
-    // Software rendering: the finished window pictures of the last two screens
-    // are kept, so that a blinking cursor costs one copy per blink and not the
-    // whole scaling chain.
-    size_t n = static_cast<size_t>(shown_w_) * shown_h_;
-    cached_frame* use = nullptr;
-    for (auto& c : cache_) {
-        if (c.texture && c.w == ow && c.h == oh && c.screen_w == shown_w_ && c.screen_h == shown_h_ &&
-            std::memcmp(c.screen.data(), shown_.data(), n * sizeof(uint32_t)) == 0) {
-            use = &c;
-            break;
-        }
-    }
-    if (!use) {
-        use = &cache_[0];
-        for (auto& c : cache_)
-            if (c.used < use->used) use = &c;
-        if (!use->texture || use->w != ow || use->h != oh) {
-            if (use->texture) SDL_DestroyTexture(use->texture);
-            // In the window's own format the copy to the window is a plain copy.
-            Uint32 format = SDL_GetWindowPixelFormat(window_);
-            if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(format) != 4) format = SDL_PIXELFORMAT_RGB888;
-            use->texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, ow, oh);
-            if (!use->texture)
-                use->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, ow, oh);
-            use->w = ow;
-            use->h = oh;
-        }
-        use->screen_w = use->screen_h = 0;
-        if (!use->texture) {
-            compose(nullptr, ow, oh);
-            SDL_RenderPresent(renderer_);
-            return;
-        }
-        SDL_SetTextureBlendMode(use->texture, SDL_BLENDMODE_NONE);
-        compose(use->texture, ow, oh);
-        use->screen.assign(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(n));
-        use->screen_w = shown_w_;
-        use->screen_h = shown_h_;
-    }
-    use->used = ++cache_clock_;
-    SDL_RenderCopy(renderer_, use->texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-}
-
-void window_backend::drop_cache() {
-    for (auto& c : cache_) {
-        if (c.texture) SDL_DestroyTexture(c.texture);
-        c = cached_frame{};
-    }
-}
-
+// Full screen in the desktop's mode. The window is first given the
+// display's place and size: where no window manager acts on the request, it
+// then covers the screen all the same.
 void window_backend::toggle_fullscreen() {
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
         SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
-        if (windowed_pos_known_) SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
+        SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
     } else {
         SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
         SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
-        windowed_pos_known_ = true;
+        cover_display();
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     force_ = true;
+}
+
+void window_backend::cover_display() {
+    SDL_Rect bounds{};
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
 }
 
 void window_backend::screenshot() {
@@ -530,12 +448,6 @@ void window_backend::screenshot() {
     else
         std::fprintf(stderr, "cannot write the screenshot %s\n", path.c_str());
 }
-
-// ---- sound
-
-void window_backend::tone_on(unsigned divisor) { sound_.tone_on(divisor); }
-void window_backend::tone_off() { sound_.tone_off(); }
-void window_backend::bell() { sound_.bell(); }
 
 void window_backend::shutdown() {
     sound_.close();

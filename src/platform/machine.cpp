@@ -34,6 +34,26 @@ int cursor_col = 0;
 
 bool is_text_mode(int mode) { return mode <= 3 || mode == 7; }
 
+// What the screen showed when machine_screen_changed last looked.
+struct screen_seen {
+    int mode = -1;
+    int cursor_row = -1, cursor_col = -1;
+    bool pointer = false;
+    int pointer_x = -1, pointer_y = -1;
+    std::array<text_cell, TEXT_COLS * TEXT_ROWS> text{};
+    std::array<uint8_t, CGA_BYTES> cga{};
+    std::array<std::array<uint8_t, EGA_PLANE_BYTES>, 4> ega{};
+};
+screen_seen seen;
+
+// Compares `now` with `was` and copies it there; true when they differed.
+template <typename T>
+bool take_if_changed(T& was, const T& now) {
+    if (std::memcmp(&was, &now, sizeof now) == 0) return false;
+    std::memcpy(&was, &now, sizeof now);
+    return true;
+}
+
 // ---- keyboard buffer ----
 std::deque<int> key_buffer;   // key codes
 int pending_scan = -1;        // second byte of an extended key already half read
@@ -62,7 +82,7 @@ void usage(FILE* to, const char* program) {
                  "          [--sound-log FILE] [--help]\n"
                  "  --headless        no window and no sound; input from --script, virtual time\n"
                  "  --script FILE     input events, one a line (key, type, mouse, wait, dump)\n"
-                 "  --scale N         window scale: N times 320 x 240 (1..16)\n"
+                 "  --scale N         window scale: N times 320 x 240 (1..16), lowered to fit the screen\n"
                  "  --fullscreen      start in full screen (Alt+Enter toggles)\n"
                  "  --no-mouse        behave as if no mouse driver were installed\n"
                  "  --sound-log FILE  headless: write every tone and bell to FILE\n"
@@ -94,7 +114,7 @@ void scroll_text_up() {
 
 void poll_once() {
     the_backend->input_wanted();
-    the_backend->wait(the_backend->now_ms() + 1, true);
+    the_backend->idle_poll();
 }
 
 }  // namespace
@@ -105,10 +125,12 @@ void platform_start(int argc, char** argv, const char* program) {
     delete the_backend;
     the_backend = nullptr;
     options = platform_options{};
+    options.program = program;
     key_buffer.clear();
     pending_scan = -1;
     mouse = mouse_state{};
     video_set_mode(3);
+    seen.mode = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -138,6 +160,8 @@ void platform_start(int argc, char** argv, const char* program) {
     }
     if (!options.script.empty() && !options.headless)
         option_error(program, "--script needs --headless");
+    if (options.headless && options.script.empty())
+        option_error(program, "--headless needs --script FILE: without a window the script is the only input");
     if (!options.sound_log.empty() && !options.headless)
         option_error(program, "--sound-log needs --headless");
     the_backend = options.headless ? make_headless_backend(options) : make_window_backend(options);
@@ -156,7 +180,7 @@ void platform_exit(int status) {
     std::exit(status);
 }
 
-int64_t program_time_ms() { return the_backend->now_ms(); }
+int64_t program_time_ms() { return the_backend->program_clock_ms(); }
 
 void pause_ms(int ms) {
     if (ms > 0) the_backend->wait(the_backend->now_ms() + ms, false);
@@ -165,6 +189,8 @@ void pause_ms(int ms) {
 void pause_until_ms(int64_t deadline_ms) {
     if (deadline_ms > the_backend->now_ms()) the_backend->wait(deadline_ms, false);
 }
+
+void poll_deadline_ms(int64_t deadline_ms) { the_backend->poll_deadline(deadline_ms); }
 
 bool platform_mouse_absent() { return options.no_mouse; }
 
@@ -261,6 +287,35 @@ uint8_t video_pixel(int x, int y) {
         return (cga_memory[offset] >> ((3 - (x % 4)) * 2)) & 3;
     }
     return 0;
+}
+
+
+bool machine_screen_changed() {
+    bool changed = false;
+    if (seen.mode != video_mode) {
+        seen.mode = video_mode;
+        changed = true;
+    }
+    bool pointer = mouse.in_use && mouse.show_count >= 0;
+    if (pointer != seen.pointer || (pointer && (mouse.x != seen.pointer_x || mouse.y != seen.pointer_y))) {
+        seen.pointer = pointer;
+        seen.pointer_x = mouse.x;
+        seen.pointer_y = mouse.y;
+        changed = true;
+    }
+    if (is_text_mode(video_mode)) {
+        if (seen.cursor_row != cursor_row || seen.cursor_col != cursor_col) {
+            seen.cursor_row = cursor_row;
+            seen.cursor_col = cursor_col;
+            changed = true;
+        }
+        changed |= take_if_changed(seen.text, text_cells);
+    } else if (video_mode == 13) {
+        changed |= take_if_changed(seen.ega, ega_planes);
+    } else {
+        changed |= take_if_changed(seen.cga, cga_memory);
+    }
+    return changed;
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -390,7 +445,9 @@ void mouse_driver_call(int* ax, int* bx, int* cx, int* dx) {
     if (options.no_mouse) return;
     // Give the back end the chance to bring in host motion and clicks first.
     the_backend->wait(the_backend->now_ms(), false);
-    switch (*ax & 0xFFFF) {
+    int function = *ax & 0xFFFF;
+    if (function == 3 || function == 5 || function == 6 || function == 11) the_backend->mouse_read();
+    switch (function) {
     case 0: {
         int buttons = mouse.buttons;
         mouse = mouse_state{};

@@ -32,5 +32,12 @@ void pause_ms(int ms);
 // when it has already passed). Used for pacing against absolute deadlines.
 void pause_until_ms(int64_t deadline_ms);
 
+// Tells the platform that the program, while it polls for input, will act on
+// its own at `deadline_ms` of program time unless input comes first (a blink
+// timed by the clock). A poll that finds nothing may then give the CPU away
+// until that time instead of for a millisecond. Only pacing: the polls still
+// report input as they always do, and program time passes as before.
+void poll_deadline_ms(int64_t deadline_ms);
+
 // True when the mouse driver is to be reported absent (--no-mouse).
 bool platform_mouse_absent();

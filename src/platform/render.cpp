@@ -4,6 +4,8 @@
 #include "text_font.h"
 #include "video.h"
 
+#include <cstring>
+
 namespace {
 
 // The driver's pointer in graphics modes: an arrow, 1 = black edge, 2 = white.
@@ -33,17 +35,60 @@ void render_text(uint32_t* out, const render_overlay& overlay) {
                 uint8_t bits = glyph[y];
                 if (cursor_here && y >= 6) bits = 0xFF;
                 uint32_t* line = out + (row * 8 + y) * 640 + col * 8;
-                for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? fg : bg;
+                // Without a branch per pixel: the glyph's bits are unpredictable.
+                for (int x = 0; x < 8; ++x) line[x] = bg ^ ((fg ^ bg) & (0u - ((bits >> (7 - x)) & 1u)));
             }
         }
     }
 }
 
+// Mode 5: four pixels a byte, two bits each, the leftmost in the top bits;
+// even rows in the first bank, odd rows in the second.
+void render_cga(uint32_t* out) {
+    static uint32_t byte_pixels[256][4];   // the four colours of each byte
+    static bool made = false;
+    if (!made) {
+        for (int b = 0; b < 256; ++b)
+            for (int k = 0; k < 4; ++k) byte_pixels[b][k] = cga_mode5_colours[(b >> (6 - 2 * k)) & 3];
+        made = true;
+    }
+    const uint8_t* memory = video_cga_memory();
+    for (int y = 0; y < SCREEN_H; ++y) {
+        const uint8_t* row = memory + (y / 2) * 80 + ((y & 1) ? 8192 : 0);
+        uint32_t* line = out + y * SCREEN_W;
+        for (int b = 0; b < SCREEN_W / 4; ++b) std::memcpy(line + b * 4, byte_pixels[row[b]], sizeof byte_pixels[0]);
+    }
+}
+
+// Mode 13: bit k of a pixel's colour in plane k, eight pixels a byte.
+void render_ega(uint32_t* out) {
+    // The bits of a plane byte spread out, one byte a pixel, leftmost first.
+    static uint64_t spread[256];
+    static bool made = false;
+    if (!made) {
+        for (int b = 0; b < 256; ++b) {
+            uint8_t bits[8];
+            for (int k = 0; k < 8; ++k) bits[k] = static_cast<uint8_t>((b >> (7 - k)) & 1);
+            std::memcpy(&spread[b], bits, 8);
+        }
+        made = true;
+    }
+    const uint8_t* planes[4] = {video_ega_plane(0), video_ega_plane(1), video_ega_plane(2), video_ega_plane(3)};
+    for (int offset = 0; offset < SCREEN_H * 40; ++offset) {
+        uint64_t colours = spread[planes[0][offset]] | (spread[planes[1][offset]] << 1) |
+                           (spread[planes[2][offset]] << 2) | (spread[planes[3][offset]] << 3);
+        uint8_t c[8];
+        std::memcpy(c, &colours, 8);
+        uint32_t* pixel = out + offset * 8;
+        for (int k = 0; k < 8; ++k) pixel[k] = ega_colours[c[k]];
+    }
+}
+
 void render_graphics(uint32_t* out, const render_overlay& overlay) {
-    int mode = video_get_mode();
-    const uint32_t* colours = (mode == 13) ? ega_colours : cga_mode5_colours;
-    for (int y = 0; y < SCREEN_H; ++y)
-        for (int x = 0; x < SCREEN_W; ++x) out[y * SCREEN_W + x] = colours[video_pixel(x, y)];
+    if (video_get_mode() == 13)
+        render_ega(out);
+    else
+        render_cga(out);
     if (!(overlay.pointer && machine_mouse_pointer_visible())) return;
     int mx = 0, my = 0;
     machine_mouse_position(&mx, &my);

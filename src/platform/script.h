@@ -29,6 +29,10 @@ constexpr int SCRIPT_EVENT_GAP_MS = 20;
 // looks at the buttons now down sees it too.
 constexpr int SCRIPT_CLICK_HOLD_MS = 10;
 
+// The script does not end while a mouse event waits unread by the program,
+// up to this long after the last event (the program may not use the mouse).
+constexpr int SCRIPT_MOUSE_UNREAD_MS = 1000;
+
 struct script {
     std::vector<script_event> events;
     int64_t end_ms = SCRIPT_EVENT_GAP_MS;   // when the event after the last would come

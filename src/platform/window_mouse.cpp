@@ -3,6 +3,7 @@
 #include "window_mouse.h"
 
 #include "backend.h"
+#include "window_picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,21 +15,9 @@ constexpr int DRIVER_H = 200;
 
 }  // namespace
 
-SDL_Rect picture_rect(int out_w, int out_h) {
-    int w = out_w;
-    int h = out_w * 3 / 4;
-    if (h > out_h) {
-        h = out_h;
-        w = out_h * 4 / 3;
-    }
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    return SDL_Rect{(out_w - w) / 2, (out_h - h) / 2, w, h};
-}
-
-void window_mouse::attach(SDL_Window* window, SDL_Renderer* renderer, bool no_mouse) {
+void window_mouse::attach(SDL_Window* window, const window_picture* picture, bool no_mouse) {
     window_ = window;
-    renderer_ = renderer;
+    picture_ = picture;
     no_mouse_ = no_mouse;
 }
 
@@ -37,7 +26,7 @@ void window_mouse::attach(SDL_Window* window, SDL_Renderer* renderer, bool no_mo
 void window_mouse::window_to_driver(int wx, int wy, int* x, int* y, double* per_x, double* per_y) {
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    picture_->output_size(&ow, &oh);
     ww = std::max(ww, 1);
     wh = std::max(wh, 1);
     ow = std::max(ow, 1);

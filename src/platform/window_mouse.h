@@ -6,14 +6,13 @@
 // backend_window.cpp.
 #include <SDL.h>
 
-// The 4:3 picture rectangle, centred in an output of `out_w` x `out_h` pixels.
-SDL_Rect picture_rect(int out_w, int out_h);
+class window_picture;
 
 class window_mouse {
 public:
-    // The window and renderer the pointer moves over; `no_mouse` when the
-    // program is to see no driver (the host pointer then always shows).
-    void attach(SDL_Window* window, SDL_Renderer* renderer, bool no_mouse);
+    // The window and its picture that the pointer moves over; `no_mouse`
+    // when the program is to see no driver (the host pointer then always shows).
+    void attach(SDL_Window* window, const window_picture* picture, bool no_mouse);
     void moved(const SDL_MouseMotionEvent& m);
     void button(const SDL_MouseButtonEvent& b);
     // The driver was reset: it takes the host pointer's place when the
@@ -28,7 +27,7 @@ private:
     void window_to_driver(int wx, int wy, int* x, int* y, double* per_x, double* per_y);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
+    const window_picture* picture_ = nullptr;
     bool no_mouse_ = false;
     bool host_cursor_hidden_ = false;
 };

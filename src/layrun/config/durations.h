@@ -14,6 +14,9 @@ constexpr int whistle_second_ms = 150;
 constexpr int crash_tone_ms = 80;
 // The click of a thrown switch (10000 iterations).
 constexpr int switch_click_ms = 100;
+// Each phase of the station tool's blinking preview (50 polls of a
+// millisecond each).
+constexpr int station_blink_ms = 50;
 // The paint tool's pause after a mouse command (15000 iterations).
 constexpr int paint_debounce_ms = 150;
 

@@ -4,6 +4,8 @@
 #include "io/io.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
+#include "platform/platform.h"
+#include "layrun/config/durations.h"
 #include "layrun/config/settings.h"
 #include "editor.h"
 #include "layrun/config/layout_model.h"
@@ -33,14 +35,11 @@ const int8_t station_offsets[4][6][2] = {
 // The cell that takes CELL_STATION: cell 1, next to the cursor's cell.
 const int8_t marked_cell[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
 
-// Polls per blink phase; one poll is about a millisecond.
-constexpr int BLINK_POLLS = 50;
-
 struct station_state {
     int orientation = 0;
     uint8_t bitmaps[6][8];
     bool preview_shown = false;
-    int polls = 0;
+    int64_t phase_start_ms = 0;   // when the current blink phase began
     int16_t preview_x = 0, preview_y = 0;   // with the mouse: where the preview was drawn
 };
 
@@ -61,7 +60,7 @@ void end_preview(station_state& s) {
     }
     show_preview_phase(s);
     s.preview_shown = false;
-    s.polls = 0;
+    s.phase_start_ms = program_time_ms();
 }
 
 void toggle_preview(station_state& s) {
@@ -76,7 +75,7 @@ void toggle_preview(station_state& s) {
         }
     }
     show_preview_phase(s);
-    s.polls = 0;
+    s.phase_start_ms = program_time_ms();
     s.preview_shown = !s.preview_shown;
 }
 
@@ -136,13 +135,14 @@ void station_tool() {
     setmode(display_mode);
     restore_display(screen_image);
     pointer_start();
+    s.phase_start_ms = program_time_ms();
     for (bool done = false; !done;) {
-        ++s.polls;
+        poll_deadline_ms(s.phase_start_ms + station_blink_ms);
         if (kbhit() || (pointing_device == 1 && mouse_right_event())) {
             end_preview(s);
             done = act_on_key(s, read_station_key());
         }
-        if (!done && s.polls >= BLINK_POLLS) toggle_preview(s);
+        if (!done && program_time_ms() - s.phase_start_ms >= station_blink_ms) toggle_preview(s);
     }
     pointer_off();
     save_display(screen_image);

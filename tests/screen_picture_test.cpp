@@ -1,0 +1,183 @@
+// What the back ends show: host pixels rendered from video memory, the check
+// that tells whether the screen changed, and the window picture that redraws
+// only bands of changed rows.
+#include "harness.h"
+#include "platform/backend.h"
+#include "platform/mouse.h"
+#include "platform/palette.h"
+#include "platform/video.h"
+#include "platform/window_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<uint32_t> rendered(int* w, int* h) {
+    std::vector<uint32_t> out(640 * 200);
+    render_screen(out.data(), w, h, render_overlay{});
+    return out;
+}
+
+// Random bytes in the displayed memory of both graphics modes.
+void scramble_video(unsigned seed) {
+    std::mt19937 random(seed);
+    uint8_t* cga = video_cga_memory();
+    for (int i = 0; i < CGA_BYTES; ++i) cga[i] = static_cast<uint8_t>(random());
+    for (int p = 0; p < 4; ++p) {
+        uint8_t* plane = video_ega_plane(p);
+        for (int i = 0; i < EGA_PLANE_BYTES; ++i) plane[i] = static_cast<uint8_t>(random());
+    }
+}
+
+TEST(Render, GraphicsPixelsAreTheColoursOfVideoMemory) {
+    for (int mode : {5, 13}) {
+        start_machine("");
+        video_set_mode(mode);
+        scramble_video(7);
+        int w = 0, h = 0;
+        std::vector<uint32_t> out = rendered(&w, &h);
+        ASSERT_EQ(w, 320);
+        ASSERT_EQ(h, 200);
+        const uint32_t* colours = mode == 13 ? ega_colours : cga_mode5_colours;
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (out[y * 320 + x] != colours[video_pixel(x, y)]) ++wrong;
+        EXPECT_EQ(wrong, 0) << "mode " << mode;
+    }
+}
+
+TEST(ScreenChanged, SeesMemoryModeCursorAndPointer) {
+    start_machine("");
+    video_set_mode(5);
+    machine_screen_changed();
+    EXPECT_FALSE(machine_screen_changed()) << "nothing happened";
+    video_cga_memory()[8192 + 80 * 50] ^= 0x40;   // an odd row, in the second bank
+    EXPECT_TRUE(machine_screen_changed());
+    EXPECT_FALSE(machine_screen_changed());
+    video_set_mode(13);
+    EXPECT_TRUE(machine_screen_changed()) << "another mode";
+    video_ega_plane(3)[7999] ^= 1;
+    EXPECT_TRUE(machine_screen_changed());
+
+    video_set_mode(3);
+    machine_screen_changed();
+    video_set_cursor(5, 6);
+    EXPECT_TRUE(machine_screen_changed()) << "the text cursor moved";
+    video_write_char('A', 7);
+    EXPECT_TRUE(machine_screen_changed());
+    EXPECT_FALSE(machine_screen_changed());
+
+    // The pointer counts only while the driver shows it.
+    int ax = 0, bx = 0, cx = 0, dx = 0;
+    mouse_driver_call(&ax, &bx, &cx, &dx);   // reset: hidden
+    machine_screen_changed();
+    machine_mouse_set_position(100, 50);
+    EXPECT_FALSE(machine_screen_changed()) << "a hidden pointer moved";
+    ax = 1;
+    mouse_driver_call(&ax, &bx, &cx, &dx);   // show
+    EXPECT_TRUE(machine_screen_changed());
+    machine_mouse_set_position(108, 50);
+    EXPECT_TRUE(machine_screen_changed()) << "a shown pointer moved";
+    EXPECT_FALSE(machine_screen_changed());
+}
+
+// The window picture in SDL's window-less video driver: after any sequence of
+// partial redraws the window shows what one whole redraw of the last screen
+// shows (the linear scaling of a part may differ from a whole frame's by
+// rounding, three levels of 255 at most; a part drawn out of place or
+// without the neighbours the filter reads differs by far more).
+struct WindowPicture : ::testing::Test {
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+    // The window's pixels after showing `screens` in turn, each drawn as a
+    // change of the one before.
+    static std::vector<uint32_t> shown(int ww, int wh, const std::vector<std::vector<uint32_t>>& screens, int sw,
+                                       bool bands) {
+        SDL_Window* window = SDL_CreateWindow("test", 0, 0, ww, wh, SDL_WINDOW_HIDDEN);
+        EXPECT_NE(window, nullptr);
+        window_picture picture;
+        EXPECT_TRUE(picture.attach_surface(window));
+        for (size_t i = 0; i < screens.size(); ++i) picture.show(screens[i].data(), sw, 200, !bands || i == 0);
+        SDL_Surface* out = SDL_GetWindowSurface(window);
+        std::vector<uint32_t> pixels(static_cast<size_t>(ww) * wh);
+        for (int y = 0; y < wh; ++y)
+            for (int x = 0; x < ww; ++x) {
+                const uint8_t* p = static_cast<const uint8_t*>(out->pixels) + y * out->pitch + x * 4;
+                uint32_t v = 0;
+                SDL_memcpy(&v, p, 4);
+                uint8_t r = 0, g = 0, b = 0;
+                SDL_GetRGB(v, out->format, &r, &g, &b);
+                pixels[static_cast<size_t>(y) * ww + x] = (r << 16) | (g << 8) | b;
+            }
+        picture.detach();
+        SDL_DestroyWindow(window);
+        return pixels;
+    }
+};
+
+int largest_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int most = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 255) - static_cast<int>((b[i] >> shift) & 255)));
+    return most;
+}
+
+TEST_F(WindowPicture, BandsShowWhatAWholeFrameShows) {
+    struct size {
+        int window_w, window_h, screen_w;
+    };
+    // The window sizes of scales 2, 3 and 4, a full screen, text mode, and
+    // a window whose rows fall into no small blocks (drawn whole each time).
+    const size sizes[] = {{640, 480, 320}, {960, 720, 320}, {1280, 960, 320}, {1280, 1024, 320},
+                          {960, 720, 640}, {1001, 713, 320}};
+    for (const size& s : sizes) {
+        std::mt19937 random(3);
+        std::vector<std::vector<uint32_t>> screens;
+        std::vector<uint32_t> screen(static_cast<size_t>(s.screen_w) * 200);
+        for (auto& p : screen) p = random() & 0xFFFFFF;
+        screens.push_back(screen);
+        // A few small changes here and there, as moving trains make, then rows
+        // at the very top and bottom.
+        for (int step = 0; step < 6; ++step) {
+            for (int k = 0; k < 3; ++k) {
+                int y = static_cast<int>(random() % 196), x = static_cast<int>(random() % (s.screen_w - 8));
+                for (int dy = 0; dy < 4; ++dy)
+                    for (int dx = 0; dx < 8; ++dx) screen[(y + dy) * s.screen_w + x + dx] = random() & 0xFFFFFF;
+            }
+            screens.push_back(screen);
+        }
+        for (int y : {0, 199}) screen[y * s.screen_w + 5] ^= 0xFFFFFF;
+        screens.push_back(screen);
+        auto by_bands = shown(s.window_w, s.window_h, screens, s.screen_w, true);
+        auto whole = shown(s.window_w, s.window_h, {screen}, s.screen_w, false);
+        EXPECT_LE(largest_difference(by_bands, whole), 3) << s.window_w << " x " << s.window_h << ", screen " << s.screen_w;
+    }
+}
+
+TEST_F(WindowPicture, PictureIsCentredAtFourToThree) {
+    // A wide window: black bars left and right, the picture 4:3 between them.
+    std::vector<uint32_t> white(320 * 200, 0xFFFFFF);
+    auto pixels = shown(1000, 480, {white}, 320, false);
+    EXPECT_EQ(pixels[240 * 1000 + 179], 0u);
+    EXPECT_EQ(pixels[240 * 1000 + 180], 0xFFFFFFu);
+    EXPECT_EQ(pixels[240 * 1000 + 819], 0xFFFFFFu);
+    EXPECT_EQ(pixels[240 * 1000 + 820], 0u);
+    SDL_Rect r = picture_rect(1000, 480);
+    EXPECT_EQ(r.x, 180);
+    EXPECT_EQ(r.w, 640);
+    EXPECT_EQ(r.h, 480);
+}
+
+}  // namespace
