@@ -8,10 +8,10 @@
 // SDL_VIDEODRIVER=dummy); only then does the pacing benchmark run.
 #include "g2/g2.h"
 #include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
 #include "layrun/editor/track_pieces.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
-#include "layrun/config/settings.h"
 #include "layrun/shell/startup.h"
 #include "layrun/sim/run_state.h"
 #include "platform/platform.h"

@@ -3,11 +3,11 @@
 // each tool left and entered again with the picture intact, then Erase.
 #include "editor_script.h"
 #include "harness.h"
-#include "layrun/editor/fonts.h"
 #include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
+#include "layrun/editor/fonts.h"
 #include "layrun/screen/screen.h"
 #include "layrun/shell/menu.h"
-#include "layrun/config/settings.h"
 #include "layrun/shell/startup.h"
 #include "layrun/shell/title.h"
 

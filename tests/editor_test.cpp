@@ -3,15 +3,15 @@
 #include "editor_script.h"
 #include "g2/g2.h"
 #include "harness.h"
-#include "layrun/editor/editor.h"
-#include "layrun/editor/fonts.h"
 #include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
+#include "layrun/editor/editor.h"
 #include "layrun/editor/erase.h"
+#include "layrun/editor/fonts.h"
 #include "layrun/editor/text.h"
 #include "layrun/editor/track_pieces.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
-#include "layrun/config/settings.h"
 #include "layrun/shell/startup.h"
 
 #include <gtest/gtest.h>

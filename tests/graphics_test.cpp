@@ -1,8 +1,8 @@
 // Pixels, lines and patterns in both graphics modes, and layrun's EGA picture copy.
 #include "g2/g2.h"
 #include "harness.h"
-#include "layrun/screen/screen.h"
 #include "layrun/config/settings.h"
+#include "layrun/screen/screen.h"
 #include "layrun/shell/startup.h"
 #include "platform/video.h"
 

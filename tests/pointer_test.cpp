@@ -2,8 +2,8 @@
 #include "g2/g2.h"
 #include "harness.h"
 #include "io/io.h"
-#include "layrun/pointer/pointer.h"
 #include "layrun/config/settings.h"
+#include "layrun/pointer/pointer.h"
 #include "layrun/shell/startup.h"
 
 #include <gtest/gtest.h>

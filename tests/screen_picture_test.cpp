@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/mouse.h"
 #include "platform/palette.h"
+#include "platform/text_font.h"
 #include "platform/video.h"
 #include "platform/window_picture.h"
 
@@ -50,6 +51,33 @@ TEST(Render, GraphicsPixelsAreTheColoursOfVideoMemory) {
             for (int x = 0; x < 320; ++x)
                 if (out[y * 320 + x] != colours[video_pixel(x, y)]) ++wrong;
         EXPECT_EQ(wrong, 0) << "mode " << mode;
+    }
+}
+
+TEST(Render, TextCellsAreTheirGlyphsInTheirColours) {
+    start_machine("");
+    video_set_mode(3);
+    const struct {
+        int row, col;
+        uint8_t ch, attr;
+    } cells[] = {{2, 3, 'A', 0x1E}, {24, 79, 0xDB, 0x70}, {0, 0, 0xB3, 0x07}};
+    for (const auto& c : cells) {
+        video_set_cursor(c.row, c.col);
+        video_write_char(c.ch, c.attr);
+    }
+    video_set_cursor(30, 0);   // the cursor off the screen
+    int w = 0, h = 0;
+    std::vector<uint32_t> out = rendered(&w, &h);
+    ASSERT_EQ(w, 640);
+    for (const auto& c : cells) {
+        int wrong = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool on = text_font[c.ch * 8 + y] & (0x80 >> x);
+                uint32_t want = on ? ega_colours[c.attr & 15] : ega_colours[(c.attr >> 4) & 7];
+                if (out[(c.row * 8 + y) * 640 + c.col * 8 + x] != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "cell " << c.row << ", " << c.col;
     }
 }
 

@@ -1,8 +1,8 @@
 // "layrun.ini": reading, the fall-back for damaged files, and writing.
 #include "harness.h"
 #include "layrun/config/layout_model.h"
-#include "layrun/screen/screen.h"
 #include "layrun/config/settings.h"
+#include "layrun/screen/screen.h"
 #include "layrun/shell/startup.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #include "editor_script.h"
 #include "g2/g2.h"
 #include "harness.h"
+#include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
 #include "layrun/editor/editor.h"
 #include "layrun/editor/fonts.h"
-#include "layrun/config/layout_model.h"
 #include "layrun/screen/screen.h"
-#include "layrun/config/settings.h"
 #include "layrun/shell/startup.h"
 #include "layrun/sim/sim.h"
 

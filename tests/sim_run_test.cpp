@@ -5,15 +5,15 @@
 #include "g2/g2.h"
 #include "harness.h"
 #include "io/io.h"
-#include "layrun/editor/fonts.h"
 #include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
+#include "layrun/editor/fonts.h"
 #include "layrun/editor/track_pieces.h"
 #include "layrun/screen/screen.h"
-#include "layrun/config/settings.h"
 #include "layrun/shell/startup.h"
-#include "platform/platform.h"
 #include "layrun/sim/run_state.h"
 #include "layrun/sim/tables.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -154,7 +154,11 @@ void window_picture::output_size(int* w, int* h) const {
     if (renderer_) {
         SDL_GetRendererOutputSize(renderer_, w, h);
     } else if (window_) {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
         SDL_GetWindowSizeInPixels(window_, w, h);
+#else
+        SDL_GetWindowSize(window_, w, h);
+#endif
     }
     *w = std::max(*w, 1);
     *h = std::max(*h, 1);

@@ -1,13 +1,13 @@
 // Create > Label Switches: gives switch cells the letters a..z that throw them
 // during a run, drawing each letter in a free cell beside its switch.
-#include "g2/g2.h"
-#include "io/io.h"
-#include "layrun/pointer/pointer.h"
-#include "layrun/screen/screen.h"
-#include "layrun/config/settings.h"
 #include "editor.h"
 #include "fonts.h"
+#include "g2/g2.h"
+#include "io/io.h"
 #include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
+#include "layrun/pointer/pointer.h"
+#include "layrun/screen/screen.h"
 #include "text.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // Create > Layout: stamps track pieces from the palette in the status column
 // onto the cells of the grid, drawing the piece and storing its code.
+#include "editor.h"
 #include "g2/g2.h"
 #include "io/io.h"
+#include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
-#include "layrun/config/settings.h"
-#include "editor.h"
-#include "layrun/config/layout_model.h"
 #include "track_pieces.h"
 
 #include <cstring>

@@ -1,14 +1,14 @@
 // Create > Stations: station buildings of 3 x 2 cells in four orientations.
 // The station to be placed blinks at the cursor, in turn with the cursor.
+#include "editor.h"
 #include "g2/g2.h"
 #include "io/io.h"
+#include "layrun/config/durations.h"
+#include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
 #include "platform/platform.h"
-#include "layrun/config/durations.h"
-#include "layrun/config/settings.h"
-#include "editor.h"
-#include "layrun/config/layout_model.h"
 #include "text.h"
 
 #include <cstring>

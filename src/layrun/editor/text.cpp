@@ -1,7 +1,7 @@
 #include "text.h"
 
-#include "g2/g2.h"
 #include "fonts.h"
+#include "g2/g2.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Create > Text: captions typed onto the layout picture, horizontally or
 // vertically, in the big or the small font, painted or by exclusive-or.
-#include "g2/g2.h"
-#include "io/io.h"
-#include "layrun/pointer/pointer.h"
-#include "layrun/screen/screen.h"
-#include "layrun/config/settings.h"
 #include "editor.h"
 #include "fonts.h"
+#include "g2/g2.h"
+#include "io/io.h"
+#include "layrun/config/settings.h"
+#include "layrun/pointer/pointer.h"
+#include "layrun/screen/screen.h"
 #include "text.h"
 
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "g2/g2.h"
 #include "io/io.h"
+#include "layrun/config/settings.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "layrun/config/settings.h"
 
 int16_t cursor_x = 164;
 int16_t cursor_y = 99;

@@ -1,9 +1,9 @@
 #include "screen.h"
 
 #include "g2/g2.h"
+#include "layrun/config/settings.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
-#include "layrun/config/settings.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 // layrun: a model-railway layout designer and train simulator.
-#include "platform/platform.h"
 #include "menu.h"
+#include "platform/platform.h"
 #include "startup.h"
 #include "title.h"
 

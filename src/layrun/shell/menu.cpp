@@ -2,12 +2,12 @@
 
 #include "g2/g2.h"
 #include "io/io.h"
-#include "platform/platform.h"
 #include "layrun/config/durations.h"
+#include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
 #include "menu_table.h"
-#include "layrun/config/settings.h"
+#include "platform/platform.h"
 
 namespace {
 

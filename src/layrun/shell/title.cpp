@@ -2,9 +2,9 @@
 
 #include "g2/g2.h"
 #include "io/io.h"
+#include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
-#include "layrun/config/settings.h"
 
 #include <cstring>
 

@@ -4,14 +4,14 @@
 // the layout picture and the track grid are put back as they were.
 #include "g2/g2.h"
 #include "io/io.h"
-#include "platform/platform.h"
 #include "layrun/config/durations.h"
-#include "layrun/editor/fonts.h"
 #include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
+#include "layrun/editor/fonts.h"
 #include "layrun/editor/text.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
-#include "layrun/config/settings.h"
+#include "platform/platform.h"
 #include "run_state.h"
 
 #include <cstring>
