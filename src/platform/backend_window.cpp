@@ -24,7 +24,7 @@
 // time. Its first polls take a millisecond each, as on the PC; once it has
 // polled without result for POLL_IDLE_AFTER_MS, each empty poll sleeps until
 // host input arrives or the back end has something to do (a key repeat, the
-// cursor blink, a frame). If the program reads the clock while it polls, it
+// cursor blink, a frame, closing the quiet audio device). If the program reads the clock while it polls, it
 // keeps time of its own (a blink, a pause counted out), so such a poll sleeps
 // until the time the program gave with poll_deadline_ms, or at most
 // POLL_IDLE_MAX_MS when it gave none.
@@ -70,9 +70,9 @@ public:
         return now_ms();
     }
     void poll_deadline(int64_t deadline_ms) override { poll_deadline_ms_ = deadline_ms; }
-    void tone_on(unsigned divisor) override { sound_.tone_on(divisor); }
-    void tone_off() override { sound_.tone_off(); }
-    void bell() override { sound_.bell(); }
+    void tone_on(unsigned divisor) override { sound_.tone_on(divisor, now_ms()); }
+    void tone_off() override { sound_.tone_off(now_ms()); }
+    void bell() override { sound_.bell(now_ms()); }
     void mouse_reset() override { mouse_.driver_reset(); }
     void shutdown() override;
 
@@ -299,12 +299,13 @@ void window_backend::wait_for(int64_t until_ms, wake on) {
         take_events();
         now = now_ms();
         keyboard_.run_repeat(now);
+        sound_.settle(now);
         if (look_wanted(now) && now - last_look_ms_ >= frame_interval_ms_) look(now);
         if (on != WAKE_AT_TIME && machine_key_waiting()) break;
         if (on == WAKE_ON_INPUT && input_came_) break;
         if (now >= until_ms) break;
 
-        int64_t next = std::min(until_ms, keyboard_.next_repeat_ms());
+        int64_t next = std::min({until_ms, keyboard_.next_repeat_ms(), sound_.settle_due_ms()});
         if (blink_matters()) next = std::min(next, (now / BLINK_MS + 1) * BLINK_MS);
         if (look_wanted(now)) next = std::min(next, last_look_ms_ + frame_interval_ms_);
         int64_t timeout = std::clamp<int64_t>(next - now, 0, 1000);

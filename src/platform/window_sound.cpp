@@ -49,11 +49,28 @@ void SDLCALL audio_callback(void* user, Uint8* stream, int len) {
 
 }  // namespace
 
+// How long the speaker stays quiet before the device is closed.
+constexpr int QUIET_CLOSE_MS = 3000;
+
 void window_sound::open() {
     if (quietly([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); }) != 0) {
         std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
         return;
     }
+    // Once now, so that a machine without sound says so at the start.
+    available_ = true;
+    if (!start_device()) {
+        available_ = false;
+        std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    quiet_from_ms_ = 0;
+}
+
+bool window_sound::start_device() {
+    if (device_) return true;
+    if (!available_) return false;
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
     want.freq = 44100;
@@ -63,14 +80,12 @@ void window_sound::open() {
     want.callback = audio_callback;
     want.userdata = &state_;
     device_ = quietly([&] { return SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE); });
-    if (!device_) {
-        std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
+    if (!device_) return false;
+    state_ = state{};
     state_.rate = have.freq > 0 ? have.freq : 44100;
     state_.bell_step = BELL_HZ / state_.rate;
     SDL_PauseAudioDevice(device_, 0);
+    return true;
 }
 
 void window_sound::close() {
@@ -79,8 +94,8 @@ void window_sound::close() {
     device_ = 0;
 }
 
-void window_sound::tone_on(unsigned divisor) {
-    if (!device_) return;
+void window_sound::tone_on(unsigned divisor, int64_t /*now_ms*/) {
+    if (!start_device()) return;
     double hz = PIT_HZ / (divisor == 0 ? 65536.0 : static_cast<double>(divisor));
     SDL_LockAudioDevice(device_);
     state_.tone_step = hz / state_.rate;
@@ -88,18 +103,29 @@ void window_sound::tone_on(unsigned divisor) {
     SDL_UnlockAudioDevice(device_);
 }
 
-void window_sound::tone_off() {
+void window_sound::tone_off(int64_t now_ms) {
     if (!device_) return;
     SDL_LockAudioDevice(device_);
     state_.tone = false;
     state_.tone_phase = 0;
     SDL_UnlockAudioDevice(device_);
+    quiet_from_ms_ = std::max(quiet_from_ms_, now_ms);
 }
 
-void window_sound::bell() {
-    if (!device_) return;
+void window_sound::bell(int64_t now_ms) {
+    if (!start_device()) return;
     SDL_LockAudioDevice(device_);
     state_.bell_left = state_.rate * BELL_MS / 1000;
     state_.bell_phase = 0;
     SDL_UnlockAudioDevice(device_);
+    quiet_from_ms_ = std::max(quiet_from_ms_, now_ms + BELL_MS);
+}
+
+int64_t window_sound::settle_due_ms() const {
+    if (!device_ || state_.tone) return INT64_MAX;
+    return quiet_from_ms_ + QUIET_CLOSE_MS;
+}
+
+void window_sound::settle(int64_t now_ms) {
+    if (now_ms >= settle_due_ms()) close();
 }
