@@ -289,7 +289,6 @@ uint8_t video_pixel(int x, int y) {
     return 0;
 }
 
-
 bool machine_screen_changed() {
     bool changed = false;
     if (seen.mode != video_mode) {
