@@ -1,6 +1,7 @@
 // The emulated PC: video memory, keyboard buffer, mouse driver and speaker,
 // shared by both back ends, and the start-up that picks the back end.
 #include "backend.h"
+#include "dos_drives.h"
 #include "keyboard.h"
 #include "mouse.h"
 #include "platform.h"
@@ -79,13 +80,15 @@ mouse_state mouse;
 void usage(FILE* to, const char* program) {
     std::fprintf(to,
                  "usage: %s [--headless] [--script FILE] [--scale N] [--fullscreen] [--no-mouse]\n"
-                 "          [--sound-log FILE] [--help]\n"
+                 "          [--sound-log FILE] [--drive X=DIR]... [--help]\n"
                  "  --headless        no window and no sound; input from --script, virtual time\n"
                  "  --script FILE     input events, one a line (key, type, mouse, wait, dump)\n"
                  "  --scale N         window scale: N times 320 x 240 (1..16), lowered to fit the screen\n"
                  "  --fullscreen      start in full screen (Alt+Enter toggles)\n"
                  "  --no-mouse        behave as if no mouse driver were installed\n"
                  "  --sound-log FILE  headless: write every tone and bell to FILE\n"
+                 "  --drive X=DIR     DOS drive X is the host folder DIR (repeatable); without it\n"
+                 "                    A:, B: and C: are the current folder\n"
                  "  --help            show this text\n",
                  program);
 }
@@ -131,6 +134,7 @@ void platform_start(int argc, char** argv, const char* program) {
     mouse = mouse_state{};
     video_set_mode(3);
     seen.mode = -1;
+    dos_files_start();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -151,6 +155,9 @@ void platform_start(int argc, char** argv, const char* program) {
             options.no_mouse = true;
         } else if (a == "--sound-log") {
             options.sound_log = value("--sound-log");
+        } else if (a == "--drive") {
+            std::string why;
+            if (!dos_map_drive(value("--drive"), &why)) option_error(program, why);
         } else if (a == "--help" || a == "-h") {
             usage(stdout, program);
             std::exit(0);

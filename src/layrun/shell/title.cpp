@@ -3,15 +3,18 @@
 #include "g2/g2.h"
 #include "io/io.h"
 #include "layrun/config/settings.h"
+#include "layrun/files/layout_file.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
 
 #include <cstring>
 
-// Shows the title picture until a key or a mouse button, then discards it: the
-// editor starts with an empty picture. The picture is whatever screen_image
-// holds when it is called (empty until a title file is read into it).
+// Shows the title picture "layrun.ttl" of the current directory (never the
+// data path) until a key or a mouse button, then discards it: the editor
+// starts with an empty picture. A missing title file gives an empty title
+// screen without a message.
 void title_screen() {
+    read_image_file(title_file_name, screen_image, true);
     setmode(display_mode);
     restore_display(screen_image);
     if (pointing_device == 1) {

@@ -1,0 +1,312 @@
+// The layout files NAME.LYT and NAME.SCR, the title picture, and the File
+// menu's Save, Load and Delete.
+//
+// A file that cannot be opened is treated as one that cannot be read or
+// written. Writes go through the platform's safe writer, so a failed save
+// keeps the previous file whole; a failure is reported as "Unable to process
+// file" either way.
+#include "layout_file.h"
+
+#include "file_select.h"
+#include "g2/g2.h"
+#include "io/io.h"
+#include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
+#include "layrun/screen/screen.h"
+#include "platform/dos_file.h"
+
+#include <cstring>
+
+const char title_file_name[] = "layrun.ttl";
+
+namespace {
+
+constexpr int STORED_COLUMNS = 39;
+constexpr int LINE_BYTES = 160;     // one screen row in the file
+constexpr int SCREEN_ROWS = 200;
+constexpr int CGA_ROW_BYTES = 80;
+constexpr int CGA_ODD_BANK = 8192;
+constexpr int SWITCH_BYTES = SWITCH_LETTERS * 4;
+constexpr int PATH_BYTES = 128;
+
+void clear_screen() { setmode(getmode()); }
+
+// The file header: its text, carriage return, line feed, Ctrl-Z, then zeros.
+void make_header(uint8_t* header) {
+    static const char text[] = "TKWR Trackwright Rail Plan ";
+    std::memset(header, 0, FILE_HEADER_BYTES);
+    std::memcpy(header, text, sizeof text - 1);
+    header[27] = 13;
+    header[28] = 10;
+    header[29] = 26;
+}
+
+// Appends a little-endian word to `out`.
+uint8_t* put_word(uint8_t* out, unsigned word) {
+    out[0] = static_cast<uint8_t>(word & 0xFF);
+    out[1] = static_cast<uint8_t>((word >> 8) & 0xFF);
+    return out + 2;
+}
+
+// Writes `count` bytes and closes the file: -1 when all reached the disk,
+// else 0 after "Unable to process file".
+int write_and_close(int f, const uint8_t* bytes, size_t count) {
+    bool ok = dos_write(f, bytes, count) == count;
+    ok = dos_close(f) == 0 && ok;
+    if (ok) return -1;
+    report_file_error();
+    return 0;
+}
+
+void clear_model(uint8_t* grid, uint8_t (*switches)[2], uint8_t (*labels)[2]) {
+    std::memset(grid, CELL_EMPTY, GRID_CELLS);
+    std::memset(switches, LETTER_UNUSED, SWITCH_LETTERS * 2);
+    std::memset(labels, LETTER_UNUSED, SWITCH_LETTERS * 2);
+}
+
+// The full name of a file of the data directory.
+void data_file(char* full, const char* path, const char* name) {
+    std::strcpy(full, path);
+    append_string(full, "\\");
+    append_string(full, name);
+}
+
+void change_extension(char* full, const char* ext) {
+    size_t len = std::strlen(full);
+    if (len >= 3) std::memcpy(full + len - 3, ext, 3);
+}
+
+// The outcome of choose_file for the layout commands: true when a file was
+// chosen; otherwise the data path is put back as it was (after the message
+// when there was no layout file at all).
+bool layout_chosen(char* chosen, char* path) {
+    setmode(getmode());
+    chosen[0] = 0;
+    choose_file(chosen, path, ".LYT");
+    clear_screen();
+    if (chosen[0] != ' ') return true;
+    if (chosen[1] == 0) {
+        makebox(21, 27, 25, 2, 0);
+        report_no_files();
+        trim_path(path, 6);
+    } else {
+        trim_path(path, 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the layout file
+
+int write_layout_file(const char* path, const uint8_t* grid, const uint8_t (*switches)[2],
+                      const uint8_t (*labels)[2]) {
+    uint8_t bytes[LAYOUT_FILE_BYTES];
+    make_header(bytes);
+    uint8_t* p = bytes + FILE_HEADER_BYTES;
+    p = put_word(put_word(put_word(p, 2), 1), 2);
+    *p++ = STORED_COLUMNS;
+    *p++ = GRID_ROWS;
+    p = put_word(put_word(put_word(p, 0), 1), STORED_COLUMNS * GRID_ROWS);
+    std::memcpy(p, grid, STORED_COLUMNS * GRID_ROWS);
+    p += STORED_COLUMNS * GRID_ROWS;
+    p = put_word(put_word(put_word(p, 1), 1), SWITCH_BYTES);
+    for (int k = 0; k < SWITCH_LETTERS; ++k) {
+        *p++ = switches[k][0];
+        *p++ = switches[k][1];
+        *p++ = labels[k][0];
+        *p++ = labels[k][1];
+    }
+    int f = dos_open(path, "wb");
+    if (f < 0) {
+        report_file_error();
+        return 0;
+    }
+    return write_and_close(f, bytes, sizeof bytes);
+}
+
+int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], uint8_t (*labels)[2]) {
+    uint8_t bytes[LAYOUT_FILE_BYTES];
+    size_t n = 0;
+    int f = dos_open(path, "rb");
+    if (f >= 0) {
+        n = dos_read(f, bytes, sizeof bytes);
+        dos_close(f);
+    }
+    const uint8_t* sizes = bytes + FILE_HEADER_BYTES + 6;
+    if (n != sizeof bytes || sizes[0] != STORED_COLUMNS || sizes[1] != GRID_ROWS) {
+        report_file_error();
+        clear_model(grid, switches, labels);
+        return 0;
+    }
+    const uint8_t* cells = sizes + 2 + 6;
+    std::memcpy(grid, cells, STORED_COLUMNS * GRID_ROWS);
+    const uint8_t* table = cells + STORED_COLUMNS * GRID_ROWS + 6;
+    for (int k = 0; k < SWITCH_LETTERS; ++k) {
+        switches[k][0] = table[4 * k];
+        switches[k][1] = table[4 * k + 1];
+        labels[k][0] = table[4 * k + 2];
+        labels[k][1] = table[4 * k + 3];
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- the image file
+
+int write_image_file(const char* path, const uint8_t* image) {
+    static uint8_t bytes[IMAGE_FILE_BYTES];
+    bytes[0] = 0;
+    make_header(bytes + 1);
+    uint8_t* line = bytes + 1 + FILE_HEADER_BYTES;
+    for (int i = 0; i < SCREEN_ROWS; ++i, line += LINE_BYTES) {
+        if (display_mode == 13) {
+            std::memcpy(line, image + LINE_BYTES * i, LINE_BYTES);
+            continue;
+        }
+        const uint8_t* row = image + (i < 100 ? CGA_ROW_BYTES * i : CGA_ODD_BANK + CGA_ROW_BYTES * (i - 100));
+        for (int m = 0; m < CGA_ROW_BYTES; ++m) {
+            const uint8_t b = row[m];
+            line[2 * m] = static_cast<uint8_t>((((b >> 6) & 3) << 4) | ((b >> 4) & 3));
+            line[2 * m + 1] = static_cast<uint8_t>((((b >> 2) & 3) << 4) | (b & 3));
+        }
+    }
+    int f = dos_open(path, "wb");
+    if (f < 0) {
+        report_file_error();
+        return 0;
+    }
+    return write_and_close(f, bytes, sizeof bytes);
+}
+
+int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing) {
+    std::memset(image, 0, SCREEN_IMAGE_BYTES);
+    int f = dos_open(path, "rb");
+    if (f < 0) {
+        if (!quiet_if_missing) report_file_error();
+        return 0;
+    }
+    if (dos_getc(f) != 0) {
+        dos_close(f);
+        return 0;
+    }
+    uint8_t header[FILE_HEADER_BYTES];
+    bool whole = dos_read(f, header, sizeof header) == sizeof header;
+    for (int i = 0; whole && i < SCREEN_ROWS; ++i) {
+        uint8_t line[LINE_BYTES];
+        size_t n = dos_read(f, line, sizeof line);
+        whole = n == sizeof line;
+        if (display_mode == 13) {
+            std::memcpy(image + LINE_BYTES * i, line, n);
+            continue;
+        }
+        // Each colour modulo 4: a picture saved in EGA shows in CGA.
+        uint8_t* row = image + (i < 100 ? CGA_ROW_BYTES * i : CGA_ODD_BANK + CGA_ROW_BYTES * (i - 100));
+        for (size_t m = 0; 2 * m + 1 < n; ++m) {
+            const uint8_t a = line[2 * m], b = line[2 * m + 1];
+            row[m] = static_cast<uint8_t>((((a >> 4) & 3) << 6) | ((a & 3) << 4) | (((b >> 4) & 3) << 2) | (b & 3));
+        }
+    }
+    dos_close(f);
+    if (!whole) {
+        report_file_error();
+        return 0;
+    }
+    if (display_mode == 13) build_planes();
+    return -1;
+}
+
+// ---------------------------------------------------------------- File menu
+
+void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
+                 uint8_t (*labels)[2]) {
+    clear_screen();
+    makebox(4, 7, 58, 6, 0);
+    bool ask = true;
+    if (name[0] != 0) {
+        setcurs(5, 20, 0);
+        bios_putstr("Use old layout file name ", 7);
+        bios_putstr(name, 112);
+        bios_putstr(" <y/n> ?", 7);
+        int key = egetchar(35);
+        if (key == KEY_ESC) {
+            clear_screen();
+            return;
+        }
+        ask = key != 'y' && key != 'Y';
+    }
+    while (ask) {
+        char typed[16];
+        xy_putstr(6, 8, "Enter filename(do NOT append .LYT) to save as : ", 7);
+        if (egetstr(56, typed, 9) == 0) {
+            clear_screen();
+            return;
+        }
+        if (typed[0] == 13 && typed[1] == 0) continue;
+        for (int i = 0; i < 8 && typed[i]; ++i)
+            if (typed[i] == '.') typed[i] = 0;
+        typed[8] = 0;
+        std::strcpy(name, typed);
+        ask = false;
+    }
+    char full[PATH_BYTES];
+    data_file(full, path, name);
+    size_t len = std::strlen(full);
+    if (len < 4 || full[len - 4] != '.') append_string(full, ".LYT");
+    xy_putstr(8, 8, "Saving track layout", 7);
+    xy_putstr(9, 8, "Saving switches", 7);
+    if (!write_layout_file(full, grid, switches, labels)) {
+        clear_screen();
+        return;
+    }
+    change_extension(full, "SCR");
+    xy_putstr(10, 8, "Saving layout image", 7);
+    if (write_image_file(full, image)) {
+        makebox(21, 27, 25, 2, 0);
+        xy_putstr(22, 28, "File saved successfully", 7);
+        any_key_pause();
+    }
+    clear_screen();
+}
+
+void load_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
+                 uint8_t (*labels)[2]) {
+    char chosen[80];
+    if (!layout_chosen(chosen, path)) return;
+    std::strcpy(name, chosen);
+    makebox(6, 28, 22, 3, 0);
+    char full[PATH_BYTES];
+    data_file(full, path, chosen);
+    xy_putstr(7, 29, "Loading track layout", 7);
+    xy_putstr(8, 29, "Loading switches", 7);
+    if (!read_layout_file(full, grid, switches, labels)) {
+        clear_screen();
+        return;
+    }
+    change_extension(full, "SCR");
+    xy_putstr(9, 29, "Loading track image", 7);
+    if (read_image_file(full, image)) {
+        makebox(21, 27, 25, 2, 0);
+        xy_putstr(22, 28, "File loaded successfully", 7);
+        any_key_pause();
+    }
+    clear_screen();
+}
+
+void delete_layout(char* path) {
+    char chosen[80];
+    if (!layout_chosen(chosen, path)) return;
+    char full[PATH_BYTES];
+    data_file(full, path, chosen);
+    dos_delete(full);
+    change_extension(full, "SCR");
+    dos_delete(full);
+    clear_screen();
+    makebox(21, 27, 25, 2, 0);
+    xy_putstr(22, 34, "Files Deleted", 7);
+    any_key_pause();
+    clear_screen();
+}
+
+void file_save() { save_layout(data_path, layout_name, track_grid, screen_image, switch_pos, label_pos); }
+void file_load() { load_layout(data_path, layout_name, track_grid, screen_image, switch_pos, label_pos); }
+void file_delete() { delete_layout(data_path); }

@@ -1,0 +1,46 @@
+#pragma once
+// A layout on disk: NAME.LYT with the track grid and the switch tables, and
+// NAME.SCR with the picture, both in the data path; and the File menu's Save,
+// Load and Delete. The title picture "layrun.ttl" is an image file too.
+//
+// Both files start with the same 128-byte header. NAME.LYT is 1227 bytes:
+// the header, the words 2 1 2, the bytes 39 and 25, the words 0 1 975, the
+// cells of columns 0..38 column by column, the words 1 1 104, and for each
+// letter a..z its switch column and row and its label column and row.
+// NAME.SCR is 32129 bytes: a 0 byte, the header, then 200 lines of 160 bytes,
+// the even screen rows first, two pixels a byte (the left one in the high
+// nibble), colour numbers 0..3 or 0..15 as the display mode had them.
+// All words are little-endian.
+#include <cstdint>
+
+constexpr int LAYOUT_FILE_BYTES = 1227;
+constexpr int IMAGE_FILE_BYTES = 32129;
+constexpr int FILE_HEADER_BYTES = 128;
+extern const char title_file_name[];   // "layrun.ttl", in the current directory
+
+// -1 when written, 0 when not ("Unable to process file" has been shown).
+// The file that was there before is kept whole on a failure.
+int write_layout_file(const char* path, const uint8_t* grid, const uint8_t (*switches)[2],
+                      const uint8_t (*labels)[2]);
+// -1 when read; 0 when not: "Unable to process file" has been shown and the
+// grid and the tables are cleared.
+int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], uint8_t (*labels)[2]);
+// -1 / 0 as above, from and to a picture in screen_image's layout for the
+// display mode. The reader clears `image` first; a file whose first byte is
+// not 0 is refused without a message; in EGA mode a complete read rebuilds
+// the plane buffers. `quiet_if_missing`: a file that cannot be opened gives
+// no message (the title picture may simply be absent).
+int write_image_file(const char* path, const uint8_t* image);
+int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing = false);
+
+// The File menu's commands, on the text screen.
+void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
+                 uint8_t (*labels)[2]);
+void load_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
+                 uint8_t (*labels)[2]);
+void delete_layout(char* path);
+
+// File > Save, Load and Delete on the layout in memory.
+void file_save();
+void file_load();
+void file_delete();

@@ -1,0 +1,170 @@
+// Run > Auto: record a sequence, replay it once or for ever, and keep it in
+// the data directory as NAME.ATO.
+#include "auto_run.h"
+
+#include "g2/g2.h"
+#include "io/io.h"
+#include "layrun/config/settings.h"
+#include "layrun/files/file_select.h"
+#include "layrun/pointer/pointer.h"
+#include "platform/dos_file.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int ITEM_COUNT = 7;
+const char* const auto_items[ITEM_COUNT] = {
+    " Record Sequence     ", " Run Current Sequence", " Run Sequence Forever", " Save Sequence       ",
+    " Load Sequence       ", " Delete Sequence     ", " Main Menu           ",
+};
+enum { ITEM_RECORD, ITEM_RUN_ONCE, ITEM_RUN_FOREVER, ITEM_SAVE, ITEM_LOAD, ITEM_DELETE, ITEM_MAIN_MENU };
+constexpr int PATH_BYTES = 128;
+
+void clear_screen() { setmode(getmode()); }
+
+void draw_item(int item, int attr) { xy_putstr(8 + 2 * item, 27, auto_items[item], attr); }
+
+int run(int mode, auto_sequence& s) {
+    return run_simulation(mode, s.events, s.train_count, s.car_counts, s.speed_classes, s.start_dir, s.start_pos);
+}
+
+void no_sequence() {
+    makebox(21, 27, 25, 2, 0);
+    xy_putstr(22, 29, "No Sequence Loaded...", 112);
+    putcnb(7);
+    any_key_pause();
+    clear_screen();
+}
+
+// The outcome of choose_file for the sequence commands: true when a file was
+// chosen; otherwise the data path is put back as it was (after the message
+// when there was no sequence file at all).
+bool sequence_chosen(char* chosen, char* path) {
+    clear_screen();
+    chosen[0] = 0;
+    choose_file(chosen, path, ".ATO");
+    if (chosen[0] != ' ') return true;
+    if (chosen[1] == 0) {
+        makebox(21, 27, 25, 2, 0);
+        report_no_files();
+        trim_path(path, 6);
+    } else {
+        trim_path(path, 1);
+    }
+    return false;
+}
+
+void data_file(char* full, const char* path, const char* name) {
+    std::strcpy(full, path);
+    append_string(full, "\\");
+    append_string(full, name);
+}
+
+}  // namespace
+
+void save_sequence(char* path, const auto_sequence& sequence) {
+    clear_screen();
+    makebox(4, 7, 58, 6, 0);
+    char name[16];
+    for (;;) {
+        xy_putstr(6, 8, "Enter filename(do NOT append .ATO) to save as : ", 7);
+        if (egetstr(56, name, 9) == 0) {
+            clear_screen();
+            return;
+        }
+        if (!(name[0] == 13 && name[1] == 0)) break;
+    }
+    char full[PATH_BYTES];
+    data_file(full, path, name);
+    append_string(full, ".ATO");
+    xy_putstr(8, 8, "Saving auto sequence", 7);
+    if (write_sequence(full, sequence) == -1) {
+        makebox(21, 27, 25, 2, 0);
+        xy_putstr(22, 28, "File saved successfully", 7);
+        any_key_pause();
+    }
+    clear_screen();
+}
+
+int load_sequence(char* path, auto_sequence& sequence) {
+    char chosen[80];
+    int result = 0;
+    if (sequence_chosen(chosen, path)) {
+        makebox(6, 25, 30, 1, 0);
+        char full[PATH_BYTES];
+        data_file(full, path, chosen);
+        xy_putstr(7, 26, "Loading auto run sequence", 7);
+        if (read_sequence(full, sequence) == -1) {
+            makebox(21, 27, 25, 2, 0);
+            xy_putstr(22, 28, "File loaded successfully", 7);
+            any_key_pause();
+            result = 1;
+        }
+    }
+    clear_screen();
+    return result;
+}
+
+void delete_sequence(char* path) {
+    char chosen[80];
+    if (sequence_chosen(chosen, path)) {
+        char full[PATH_BYTES];
+        data_file(full, path, chosen);
+        dos_delete(full);
+        clear_screen();
+        makebox(21, 27, 25, 2, 0);
+        xy_putstr(22, 34, "File Deleted", 7);
+        any_key_pause();
+    }
+    clear_screen();
+}
+
+void auto_menu(char* path) {
+    static auto_sequence sequence;
+    std::memset(&sequence, 0, sizeof sequence);
+    bool present = false;
+    int selected = 0;
+    clear_screen();
+    flush_mouse_buttons();
+    for (bool leave = false; !leave;) {
+        makebox(7, 25, 23, 14, 0);
+        for (int i = 0; i < ITEM_COUNT; ++i) draw_item(i, i == selected ? 112 : 7);
+        flush_mouse_buttons();
+        int key = 0;
+        while (key != KEY_ENTER && key != KEY_ESC) {
+            setcurs(1, 78, 0);
+            key = menu_key();
+            if (key == KEY_UP && selected != 0) {
+                draw_item(selected, 7);
+                draw_item(--selected, 112);
+            } else if (key == KEY_DOWN && selected != ITEM_COUNT - 1) {
+                draw_item(selected, 7);
+                draw_item(++selected, 112);
+            }
+        }
+        if (key == KEY_ESC) break;
+        switch (selected) {
+        case ITEM_RECORD:
+            if (run(RUN_RECORD, sequence)) present = true;
+            break;
+        case ITEM_RUN_ONCE:
+        case ITEM_RUN_FOREVER:
+            if (present)
+                run(selected == ITEM_RUN_ONCE ? RUN_REPLAY_ONCE : RUN_REPLAY_FOREVER, sequence);
+            else
+                no_sequence();
+            break;
+        case ITEM_SAVE: save_sequence(path, sequence); break;
+        case ITEM_LOAD:
+            if (load_sequence(path, sequence)) present = true;
+            break;
+        case ITEM_DELETE: delete_sequence(path); break;
+        case ITEM_MAIN_MENU: leave = true; break;
+        default: break;
+        }
+    }
+    flush_mouse_buttons();
+}
+
+void run_auto() { auto_menu(data_path); }
