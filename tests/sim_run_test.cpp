@@ -11,6 +11,7 @@
 #include "layrun/editor/track_pieces.h"
 #include "layrun/screen/screen.h"
 #include "layrun/shell/startup.h"
+#include "layrun/sim/auto_run.h"
 #include "layrun/sim/run_state.h"
 #include "layrun/sim/tables.h"
 #include "platform/platform.h"
@@ -454,6 +455,33 @@ TEST_F(SimReplay, ReplayRepeatsTheRecordedRunTickByTick) {
         ASSERT_EQ(ticks.size(), recorded.size());
         for (size_t i = 0; i < ticks.size(); ++i) ASSERT_TRUE(ticks[i] == recorded[i]) << "tick " << i + 1;
     }
+}
+
+TEST_F(SimReplay, SavedSequenceReplaysTickByTickAfterARestart) {
+    start(recorded_keys());
+    add_switch();
+    save_layout();
+    ASSERT_EQ(run(RUN_RECORD), 1);
+    const std::vector<tick_state> recorded = ticks;
+    ASSERT_EQ(write_sequence("b:\\DEMO.ATO", *seq), -1);
+    const std::string file = read_scratch_file("DEMO.ATO");
+    ASSERT_EQ(file.size(), 18089u);
+
+    // A new machine with only the file: the sequence comes from it alone.
+    ticks.clear();
+    std::memset(seq.get(), 0, sizeof *seq);
+    release_plane_buffers();
+    start_machine("key 4\nkey Space\n" + run_on, {{"layrun.ini", settings_bytes(5, 0, 0, 4)}, {"DEMO.ATO", file}});
+    load_settings();
+    setmode(display_mode);
+    for (int row : TRACK_ROWS)
+        for (int col = 2; col <= 30; ++col) lay(CELL_STRAIGHT_H, col, row);
+    add_switch();
+    save_layout();
+    ASSERT_EQ(read_sequence("b:\\demo.ato", *seq), -1);
+    ASSERT_EQ(run(RUN_REPLAY_ONCE), 1);
+    ASSERT_EQ(ticks.size(), recorded.size());
+    for (size_t i = 0; i < ticks.size(); ++i) ASSERT_TRUE(ticks[i] == recorded[i]) << "tick " << i + 1;
 }
 
 // The third words of the train keys in an event list, in order.
