@@ -13,8 +13,16 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
+# layrun runs in $(BUILD)/run, its data path B: being that folder: the picture
+# libraries are copied there only where missing, since a user may have changed
+# one there, and the user's layouts and settings stay there.
 run: build
-	./$(BUILD)/layrun $(ARGS)
+	mkdir -p $(BUILD)/run
+	@for f in $(BUILD)/pictures/*.pic; do \
+	  t="$(BUILD)/run/$${f##*/}"; \
+	  if [ ! -e "$$t" ]; then echo "cp $$f $$t"; cp "$$f" "$$t" || exit 1; fi; \
+	done
+	cd $(BUILD)/run && ../layrun $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -30,6 +30,8 @@ std::string save_as(const std::string& name) {
     return menu_item(FILE_MENU, FILE_SAVE) + "type " + name + "\nkey Enter\nkey Space\n";
 }
 const std::string quit = menu_item(FILE_MENU, FILE_QUIT);
+// File > Default, then Path, the first of its list.
+const std::string path_dialog = menu_item(FILE_MENU, FILE_DEFAULT) + "key Enter\n";
 
 // A small layout: a loop corner, a straight, a labelled switch and a station.
 std::string some_layout() {
@@ -135,7 +137,7 @@ TEST(LayoutCommands, DeleteRemovesBothFilesOfTheChosenLayout) {
 
 TEST(LayoutCommands, CancelsAndEmptyDirectories) {
     auto r = run(menu_item(FILE_MENU, FILE_LOAD) + "dump none.txt\nkey Space\n" + menu_item(FILE_MENU, FILE_SAVE) +
-                 "key Enter\ndump again.txt\nkey Esc\n" + menu_item(FILE_MENU, FILE_DEFAULT) + "dump path.txt\nkey Esc\n" +
+                 "key Enter\ndump again.txt\nkey Esc\n" + path_dialog + "dump path.txt\nkey Esc\n" +
                  quit);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(shows(r, "none.txt", 22, "No files found in path"));
@@ -203,7 +205,7 @@ TEST(FileList, ArrowsWrapPastPlacesWithoutEntries) {
 }
 
 TEST(FileList, CrowdedDirectoryIsSaidAndTheProgramGoesOn) {
-    auto r = run(menu_item(FILE_MENU, FILE_LOAD) + "dump crowded.txt\nkey Space\n" + menu_item(FILE_MENU, FILE_DEFAULT) +
+    auto r = run(menu_item(FILE_MENU, FILE_LOAD) + "dump crowded.txt\nkey Space\n" + path_dialog +
                      "dump path.txt\nkey Esc\n" + quit,
                  layout_files(513));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -227,7 +229,7 @@ TEST(DataPath, DialogKeepsOrReplacesThePath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        auto r = run(menu_item(FILE_MENU, FILE_DEFAULT) + c.answer + menu_item(FILE_MENU, FILE_DEFAULT) +
+        auto r = run(path_dialog + c.answer + path_dialog +
                      "dump path.txt\nkey Esc\n" + quit);
         ASSERT_EQ(r.status, 0) << r.err;
         std::string shown = cells(r, "path.txt", 2, 38, 12);

@@ -270,7 +270,9 @@ TEST(LayoutFile, FailedWritesKeepTheOldFilesWhole) {
         EXPECT_EQ(lyt, bytes >= 1227 ? -1 : 0);
         EXPECT_EQ(scr, 0);
         EXPECT_TRUE(reports_failure());
-        if (lyt == 0) EXPECT_EQ(read_scratch_file("OLD.LYT"), "the old layout");
+        if (lyt == 0) {
+            EXPECT_EQ(read_scratch_file("OLD.LYT"), "the old layout");
+        }
         EXPECT_EQ(read_scratch_file("OLD.SCR"), "the old picture");
     }
 }
@@ -364,7 +366,9 @@ TEST(AutoFile, SequencesThatCannotBeReplayedAreRefused) {
         auto into = std::make_unique<auto_sequence>();
         std::memcpy(into.get(), before.get(), sizeof *into);
         EXPECT_EQ(read_sequence("b:\\t.ato", *into), c.accepted ? -1 : 0);
-        if (!c.accepted) EXPECT_EQ(std::memcmp(into.get(), before.get(), sizeof *into), 0) << "left as it was";
+        if (!c.accepted) {
+            EXPECT_EQ(std::memcmp(into.get(), before.get(), sizeof *into), 0) << "left as it was";
+        }
     }
     // A file that is not there.
     auto into = std::make_unique<auto_sequence>();

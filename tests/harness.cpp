@@ -50,7 +50,10 @@ std::string make_scratch_dir() {
     return name.data();
 }
 
+// Writes a file, making the folders its name holds ("TRAINS/DEMO.LYT").
 void write_file(const std::string& path, const std::string& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }

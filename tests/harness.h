@@ -13,7 +13,8 @@ struct program_exit {
 
 // Starts a fresh headless machine in this process with `script` (the input
 // script's text) and makes a new empty scratch directory the current one.
-// `files` are written there first (name -> bytes). platform_exit throws
+// `files` are written there first (name -> bytes; a name with folders makes
+// them). platform_exit throws
 // program_exit.
 void start_machine(const std::string& script, const std::map<std::string, std::string>& files = {},
                    const std::vector<std::string>& extra_args = {});

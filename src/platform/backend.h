@@ -32,6 +32,8 @@ public:
     // once the program has polled without result for a while: until host
     // input arrives or a deadline of the back end's own comes.
     virtual void idle_poll() { wait(now_ms() + 1, true); }
+    // Shows the screen as it stands for `ms` (present_for_ms).
+    virtual void present_for(int /*ms*/) {}
     // The program, while it polls, acts on its own at `deadline_ms`
     // (poll_deadline_ms): an idle poll need not return before then.
     virtual void poll_deadline(int64_t /*deadline_ms*/) {}

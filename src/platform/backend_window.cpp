@@ -70,6 +70,7 @@ public:
         return now_ms();
     }
     void poll_deadline(int64_t deadline_ms) override { poll_deadline_ms_ = deadline_ms; }
+    void present_for(int ms) override;
     void tone_on(unsigned divisor) override { sound_.tone_on(divisor, now_ms()); }
     void tone_off() override { sound_.tone_off(now_ms()); }
     void bell() override { sound_.bell(now_ms()); }
@@ -253,6 +254,18 @@ void window_backend::wait(int64_t until_ms, bool wake_on_key) {
         poll_deadline_ms_ = -1;
     }
     wait_for(until_ms, wake_on_key ? WAKE_ON_KEY : WAKE_AT_TIME);
+}
+
+// A frame with the screen as it stands now (at most at the display's rate),
+// then the rest of the time unless input comes.
+void window_backend::present_for(int ms) {
+    idle_since_ms_ = -1;
+    const int64_t until = now_ms() + ms;
+    const int64_t frame_at = last_look_ms_ + frame_interval_ms_;
+    if (frame_at > now_ms()) wait_for(std::min(frame_at, until), WAKE_AT_TIME);
+    check_pending_ = true;
+    look(now_ms());
+    if (now_ms() < until) wait_for(until, WAKE_ON_INPUT);
 }
 
 void window_backend::idle_poll() {

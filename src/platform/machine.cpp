@@ -5,6 +5,7 @@
 #include "keyboard.h"
 #include "mouse.h"
 #include "platform.h"
+#include "printer_destination.h"
 #include "speaker.h"
 #include "video.h"
 
@@ -72,6 +73,7 @@ struct mouse_state {
     double frac_x = 0, frac_y = 0;
     int ratio_x = 8, ratio_y = 16;   // mickeys per 8 pixels
     int event_mask = 0;
+    bool moved = false;       // the pointer moved since the event routine was last called
     mouse_event_routine routine = nullptr;
     bool in_use = false;
 };
@@ -80,7 +82,7 @@ mouse_state mouse;
 void usage(FILE* to, const char* program) {
     std::fprintf(to,
                  "usage: %s [--headless] [--script FILE] [--scale N] [--fullscreen] [--no-mouse]\n"
-                 "          [--sound-log FILE] [--drive X=DIR]... [--help]\n"
+                 "          [--sound-log FILE] [--drive X=DIR]... [--printer DEST] [--help]\n"
                  "  --headless        no window and no sound; input from --script, virtual time\n"
                  "  --script FILE     input events, one a line (key, type, mouse, wait, dump)\n"
                  "  --scale N         window scale: N times 320 x 240 (1..16), lowered to fit the screen\n"
@@ -89,6 +91,10 @@ void usage(FILE* to, const char* program) {
                  "  --sound-log FILE  headless: write every tone and bell to FILE\n"
                  "  --drive X=DIR     DOS drive X is the host folder DIR (repeatable); without it\n"
                  "                    A:, B: and C: are the current folder\n"
+                 "  --printer DEST    print jobs go to the file DEST, each afresh, with a picture of\n"
+                 "                    the page in DEST.png; \"|COMMAND ARGS...\" pipes them to\n"
+                 "                    COMMAND, no shell between; without it each job is a new\n"
+                 "                    layrun-print-N.prn (and .png) in the current folder\n"
                  "  --help            show this text\n",
                  program);
 }
@@ -115,9 +121,38 @@ void scroll_text_up() {
     for (int c = 0; c < TEXT_COLS; ++c) text_cells[(TEXT_ROWS - 1) * TEXT_COLS + c] = text_cell{};
 }
 
+// The driver calls the event routine for pointer movement only while the
+// program is at one of its input steps (its polls, its waits for a key, its
+// pauses), never from inside a driver call, so that the routine never runs
+// in the middle of the program's own drawing. Within an input step it is
+// called at each movement, with the pointer where that movement put it; a
+// movement while the routine runs is reported when it returns.
+bool at_input_step = false;
+bool in_event_routine = false;
+
+void call_event_routine() {
+    while (mouse.moved && !in_event_routine) {
+        mouse.moved = false;
+        if (!mouse.routine || !(mouse.event_mask & 1)) return;
+        in_event_routine = true;
+        mouse.routine(mouse.buttons, mouse.x, mouse.y);
+        in_event_routine = false;
+    }
+}
+
+void input_step(int64_t until_ms, bool wake_on_key) {
+    at_input_step = true;
+    the_backend->wait(until_ms, wake_on_key);
+    at_input_step = false;
+    call_event_routine();
+}
+
 void poll_once() {
     the_backend->input_wanted();
+    at_input_step = true;
     the_backend->idle_poll();
+    at_input_step = false;
+    call_event_routine();
 }
 
 }  // namespace
@@ -132,9 +167,12 @@ void platform_start(int argc, char** argv, const char* program) {
     key_buffer.clear();
     pending_scan = -1;
     mouse = mouse_state{};
+    at_input_step = false;
+    in_event_routine = false;
     video_set_mode(3);
     seen.mode = -1;
     dos_files_start();
+    printer_start();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -158,6 +196,9 @@ void platform_start(int argc, char** argv, const char* program) {
         } else if (a == "--drive") {
             std::string why;
             if (!dos_map_drive(value("--drive"), &why)) option_error(program, why);
+        } else if (a == "--printer") {
+            std::string why;
+            if (!printer_set_destination(value("--printer"), &why)) option_error(program, why);
         } else if (a == "--help" || a == "-h") {
             usage(stdout, program);
             std::exit(0);
@@ -190,11 +231,15 @@ void platform_exit(int status) {
 int64_t program_time_ms() { return the_backend->program_clock_ms(); }
 
 void pause_ms(int ms) {
-    if (ms > 0) the_backend->wait(the_backend->now_ms() + ms, false);
+    if (ms > 0) input_step(the_backend->now_ms() + ms, false);
 }
 
 void pause_until_ms(int64_t deadline_ms) {
-    if (deadline_ms > the_backend->now_ms()) the_backend->wait(deadline_ms, false);
+    if (deadline_ms > the_backend->now_ms()) input_step(deadline_ms, false);
+}
+
+void present_for_ms(int ms) {
+    if (ms > 0) the_backend->present_for(ms);
 }
 
 void poll_deadline_ms(int64_t deadline_ms) { the_backend->poll_deadline(deadline_ms); }
@@ -348,7 +393,7 @@ static int take_byte() {
 }
 
 int dos_direct_input() {
-    if (!machine_key_waiting()) the_backend->wait(the_backend->now_ms(), true);
+    if (!machine_key_waiting()) input_step(the_backend->now_ms(), true);
     if (machine_key_waiting()) return take_byte();
     poll_once();
     return -1;
@@ -357,13 +402,13 @@ int dos_direct_input() {
 int dos_wait_input() {
     while (!machine_key_waiting()) {
         the_backend->input_wanted();
-        the_backend->wait(WAIT_FOREVER, true);
+        input_step(WAIT_FOREVER, true);
     }
     return take_byte();
 }
 
 bool bios_key_available() {
-    if (!machine_key_waiting()) the_backend->wait(the_backend->now_ms(), true);
+    if (!machine_key_waiting()) input_step(the_backend->now_ms(), true);
     if (machine_key_waiting()) return true;
     poll_once();
     return false;
@@ -395,7 +440,9 @@ void machine_mouse_set_position(int x, int y) {
     bool moved = nx != mouse.x || ny != mouse.y;
     mouse.x = nx;
     mouse.y = ny;
-    if (moved && mouse.routine && (mouse.event_mask & 1)) mouse.routine(mouse.buttons, mouse.x, mouse.y);
+    if (!moved) return;
+    mouse.moved = true;
+    if (at_input_step) call_event_routine();
 }
 
 void machine_mouse_add_mickeys(int mx, int my) {
@@ -445,6 +492,7 @@ int machine_mouse_buttons() { return mouse.buttons; }
 void mouse_set_event_routine(int mask, mouse_event_routine routine) {
     mouse.event_mask = routine ? mask : 0;
     mouse.routine = mask ? routine : nullptr;
+    mouse.moved = false;   // only movements after the routine is installed
 }
 
 void mouse_driver_call(int* ax, int* bx, int* cx, int* dx) {

@@ -21,9 +21,10 @@ bool mouse_driver_present();
 // words are left unchanged.
 void mouse_driver_call(int* ax, int* bx, int* cx, int* dx);
 
-// The routine that function 12 installs: called by the back end, between the
-// program's own input calls, whenever the pointer has moved and the routine is
-// installed with bit 0 of its mask. It receives the buttons down and the
-// driver position, as the driver passes them in BX, CX and DX.
+// The routine that function 12 installs: called at the program's input steps
+// (its keyboard polls, its waits for a key and its pauses, never from inside
+// a driver call) when the pointer has moved since the last call and the
+// routine is installed with bit 0 of its mask. It receives the buttons down
+// and the driver position, as the driver passes them in BX, CX and DX.
 using mouse_event_routine = void (*)(int buttons, int x, int y);
 void mouse_set_event_routine(int mask, mouse_event_routine routine);

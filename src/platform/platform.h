@@ -32,6 +32,13 @@ void pause_ms(int ms);
 // when it has already passed). Used for pacing against absolute deadlines.
 void pause_until_ms(int64_t deadline_ms);
 
+// Shows the screen as it stands now for at least `ms` milliseconds, or until
+// host input arrives, before the program goes on: a picture drawn by
+// exclusive-or and removed again at once (a flashed preview) is then seen in
+// the window. Without a screen (the headless back end) it does nothing and
+// no program time passes.
+void present_for_ms(int ms);
+
 // Tells the platform that the program, while it polls for input, will act on
 // its own at `deadline_ms` of program time unless input comes first (a blink
 // timed by the clock). A poll that finds nothing may then give the CPU away

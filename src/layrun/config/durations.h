@@ -17,6 +17,10 @@ constexpr int switch_click_ms = 100;
 // Each phase of the station tool's blinking preview (50 polls of a
 // millisecond each).
 constexpr int station_blink_ms = 50;
+// How long a preview drawn by exclusive-or and removed again at once (the
+// picture at the cursor in the Library tools, the paint tool's box outline)
+// stays on the screen, so that the eye sees it.
+constexpr int preview_flash_ms = 100;
 // The paint tool's pause after a mouse command (15000 iterations).
 constexpr int paint_debounce_ms = 150;
 

@@ -143,7 +143,25 @@ void flush_mouse_buttons() {
 int menu_key() {
     if (!using_mouse()) return egetcnb();
     if (kbhit()) return egetcnb();
-    return mouse_menu_key();
+    int key = mouse_menu_key();
+    // A click chooses once: what it chose starts only when the button is up.
+    if (key == KEY_ENTER) wait_buttons_up();
+    return key;
+}
+
+int mouse_buttons() {
+    int m1 = 3, m2 = 0, m3 = 0, m4 = 0;
+    mouse_call(&m1, &m2, &m3, &m4);
+    return m2;
+}
+
+void wait_buttons_up() {
+    if (!using_mouse()) return;
+    while (mouse_buttons() != 0) kbhit();
+    flush_mouse_buttons();
+    // Motion made on the screen before must not steer the next one either.
+    int m1 = 11, m2 = 0, m3 = 0, m4 = 0;
+    mouse_call(&m1, &m2, &m3, &m4);
 }
 
 int tool_key() {
@@ -229,6 +247,20 @@ bool direction_of_key(int key, int* dx, int* dy) {
     case KEY_END: *dx = -1; *dy = 1; return true;
     case KEY_DOWN: *dx = 0; *dy = 1; return true;
     case KEY_PGDN: *dx = 1; *dy = 1; return true;
+    default: return false;
+    }
+}
+
+bool direction_of_digit(int key, int* dx, int* dy) {
+    switch (key) {
+    case '7': *dx = -1; *dy = -1; return true;
+    case '8': *dx = 0; *dy = -1; return true;
+    case '9': *dx = 1; *dy = -1; return true;
+    case '4': *dx = -1; *dy = 0; return true;
+    case '6': *dx = 1; *dy = 0; return true;
+    case '1': *dx = -1; *dy = 1; return true;
+    case '2': *dx = 0; *dy = 1; return true;
+    case '3': *dx = 1; *dy = 1; return true;
     default: return false;
     }
 }

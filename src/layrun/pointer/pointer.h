@@ -20,6 +20,7 @@ int mouse_button_event();                 // -1 on a release since the last quer
 int mouse_click_key();                    // 32 left, 27 right, else KEY_NONE
 int mouse_right_event();                  // -1 on a right release or any button down
 int mouse_menu_key();                     // 13 on a button, arrows from motion in text mode
+int mouse_buttons();                      // the buttons down now (bit 0 left, bit 1 right)
 
 // The check at start when the settings name the mouse: without a driver it
 // says so, waits for a key and falls back to the keyboard.
@@ -29,6 +30,11 @@ void mode_change_step(int mode);
 
 // ---- key readers ----
 void flush_mouse_buttons();
+// With the mouse: waits until no button is down, then drops the button events
+// and the motion counted so far. A click that ends a wait or chooses a menu
+// item acts once: its release never reaches the screen that comes next, nor
+// does the motion made on the screen before.
+void wait_buttons_up();
 int menu_key();
 int tool_key();
 
@@ -47,3 +53,6 @@ void pointer_show();
 // The tools' direction keys: Home, Up, PgUp, Left, Right, End, Down, PgDn.
 // Returns false for any other key.
 bool direction_of_key(int key, int* dx, int* dy);
+// The digits as the keypad places them: 7 up-left, 8 up, 9 up-right, 4 left,
+// 6 right, 1 down-left, 2 down, 3 down-right. False for any other key.
+bool direction_of_digit(int key, int* dx, int* dy);

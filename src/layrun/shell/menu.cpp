@@ -107,6 +107,9 @@ void main_menu() {
         }
         if (selected) {
             run_command(menu, item);
+            // A command left with a click (the right button in a tool) must
+            // not see its release chosen in the bar.
+            wait_buttons_up();
             setmode(getmode());
             open = false;
             menu = 0;

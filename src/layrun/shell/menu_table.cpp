@@ -4,20 +4,18 @@
 #include "layrun/config/settings.h"
 #include "layrun/editor/editor.h"
 #include "layrun/editor/erase.h"
-#include "layrun/files/file_select.h"
+#include "layrun/editor/library.h"
+#include "layrun/editor/paint.h"
 #include "layrun/files/layout_file.h"
+#include "layrun/files/print.h"
 #include "layrun/sim/auto_run.h"
 #include "layrun/sim/sim.h"
+#include "defaults.h"
+#include "help.h"
 #include "menu.h"
 #include "startup.h"
 
 namespace {
-
-// Commands still to come return at once and leave everything as it was.
-void command_pending() {}
-
-// Until the settings dialogs come, File > Default asks for the data path.
-void file_default() { enter_data_path(data_path); }
 
 void file_quit() {
     setmode(getmode());
@@ -45,14 +43,14 @@ const char* const menu_items[MENU_ITEM_COUNT] = {
 
 void (*const menu_commands[MENU_ITEM_COUNT])() = {
     // Info: Instructions, Commands, Options
-    command_pending, command_pending, command_pending,
+    info_instructions, info_commands, info_options,
     // File: Default, Save, Load, Delete, Print, Quit
-    file_default, file_save, file_load, file_delete, command_pending, file_quit,
+    file_default, file_save, file_load, file_delete, print_screen, file_quit,
     // Create: Layout, Label Switches, Stations, Paint, Color Fill, Text, Erase, Whistle
-    layout_tool, label_tool, station_tool, command_pending, command_pending, text_tool, erase_command, whistle,
+    layout_tool, label_tool, station_tool, paint_tool, fill_tool, text_tool, erase_command, whistle,
     // Run: Manual, Auto
     run_manual, run_auto,
     // Library: the eleven picture libraries
-    command_pending, command_pending, command_pending, command_pending, command_pending, command_pending,
-    command_pending, command_pending, command_pending, command_pending, command_pending,
+    library_trees, library_residence, library_industry, library_tall_buildings, library_roads, library_misc,
+    library_vehicles, library_stores, library_loco1, library_loco2, library_loco3,
 };

@@ -20,6 +20,7 @@ void title_screen() {
     if (pointing_device == 1) {
         while (!mouse_button_event() && !kbhit()) {
         }
+        wait_buttons_up();   // the click's release must not choose in the menu bar
     } else {
         while (!kbhit()) {
         }

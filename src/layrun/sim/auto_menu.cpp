@@ -163,6 +163,7 @@ void auto_menu(char* path) {
         case ITEM_MAIN_MENU: leave = true; break;
         default: break;
         }
+        wait_buttons_up();
     }
     flush_mouse_buttons();
 }

@@ -298,7 +298,10 @@ void wait_for_start() {
     column_message("Any Key to Start");
     for (;;) {
         if (kbhit()) break;
-        if (using_mouse() && mouse_button_event()) break;
+        if (using_mouse() && mouse_button_event()) {
+            wait_buttons_up();   // the click that starts the run does not also end it
+            break;
+        }
     }
     column_message("");
 }

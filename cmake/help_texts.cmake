@@ -1,0 +1,22 @@
+# The help pages of the Info menu: the plain-text files help/*.txt become
+# one generated source, so that the program carries its help with it.
+# A changed text makes CMake run again and the source is written anew.
+set(HELP_TITLES_instruct "Instructions")
+set(HELP_TITLES_commands "Commands")
+set(HELP_TITLES_option "Options")
+set(HELP_SOURCE ${CMAKE_BINARY_DIR}/generated/help_texts.cpp)
+set(help_code "// Generated from help/*.txt by cmake/help_texts.cmake: edit the texts, not this file.\n")
+string(APPEND help_code "#include \"layrun/shell/help.h\"\n\nconst help_text help_texts[] = {\n")
+set(help_count 0)
+foreach(name instruct commands option)
+  set(file ${CMAKE_CURRENT_SOURCE_DIR}/help/${name}.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} text)
+  if(text MATCHES "\\)help\"")
+    message(FATAL_ERROR "${file} must not hold the characters )help\"")
+  endif()
+  string(APPEND help_code "    {\"${name}\", \" ${HELP_TITLES_${name}} \", R\"help(${text})help\"},\n")
+  math(EXPR help_count "${help_count} + 1")
+endforeach()
+string(APPEND help_code "};\n\nconst int help_text_count = ${help_count};\n")
+file(CONFIGURE OUTPUT ${HELP_SOURCE} CONTENT "${help_code}" @ONLY)

@@ -1,0 +1,72 @@
+// Create > Color Fill: fills the run of one colour around the cursor on
+// each row through the cursor's column. It is a walk along that column, not
+// a flood fill: parts of a region that no such run reaches stay as they are.
+#include "paint.h"
+
+#include "editor.h"
+#include "g2/g2.h"
+#include "io/io.h"
+#include "layrun/config/settings.h"
+#include "layrun/pointer/pointer.h"
+#include "layrun/screen/screen.h"
+
+namespace {
+
+bool using_mouse() { return pointing_device == 1; }
+int colour_count() { return display_mode == 13 ? 16 : 4; }
+
+// Fills row y in the run of `target` through column x; false when (x, y)
+// does not have the target colour.
+bool fill_row(int x, int y, int target, int colour) {
+    if (read_point(x, y) != target) return false;
+    for (int i = x; i <= 311 && read_point(i, y) == target; ++i) point(i, y, colour, 0);
+    for (int i = x - 1; i >= 0 && read_point(i, y) == target; --i) point(i, y, colour, 0);
+    return true;
+}
+
+}  // namespace
+
+void fill_at(int x, int y, int colour) {
+    const int target = read_point(x, y);
+    for (int row = y; row >= 0 && fill_row(x, row, target, colour); --row) {
+    }
+    for (int row = y + 1; row <= 199 && fill_row(x, row, target, colour); ++row) {
+    }
+}
+
+void fill_tool() {
+    int colour = 1;
+    setmode(display_mode);
+    restore_display(screen_image);
+    draw_colour_swatches();
+    pointer_start();
+    for (bool done = false; !done;) {
+        if (!kbhit() && !(using_mouse() && mouse_button_event())) continue;
+        const int key = tool_key();
+        int dx = 0, dy = 0;
+        if (direction_of_key(key, &dx, &dy)) {
+            cursor_step(dx, dy, 1, 0, 320, 0, 199);
+        } else if (direction_of_digit(key, &dx, &dy)) {
+            cursor_step(dx, dy, 8, 0, 320, 0, 199);
+        } else if (key == KEY_SPACE) {
+            if (using_mouse()) mouse_pos(&cursor_x, &cursor_y);
+            if (cursor_x >= 312) {
+                const int i = cursor_y / 8;
+                if (i >= 0 && i < colour_count())
+                    colour = i;
+                else
+                    putcnb(7);
+            } else {
+                pointer_hide();
+                fill_at(cursor_x, cursor_y, colour);
+                pointer_show();
+            }
+        } else if (key == KEY_ESC) {
+            pointer_off();
+            clear_status_column();
+            save_display(screen_image);
+            setmode(3);
+            done = true;
+        }
+    }
+}
