@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize bench build deps clean
+.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench build deps clean
 
 deps:
 	@scripts/install-deps.sh
@@ -13,16 +13,22 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# layrun runs in $(BUILD)/run, its data path B: being that folder: the picture
-# libraries are copied there only where missing, since a user may have changed
-# one there, and the user's layouts and settings stay there.
-run: build
+# layrun and the picture tools run in $(BUILD)/run, the data path B: being
+# that folder: the picture libraries are copied there only where missing,
+# since a user may have changed one there with the tools, and the user's
+# layouts and settings stay there.
+run-folder: build
 	mkdir -p $(BUILD)/run
 	@for f in $(BUILD)/pictures/*.pic; do \
 	  t="$(BUILD)/run/$${f##*/}"; \
 	  if [ ! -e "$$t" ]; then echo "cp $$f $$t"; cp "$$f" "$$t" || exit 1; fi; \
 	done
+
+run: run-folder
 	cd $(BUILD)/run && ../layrun $(ARGS)
+
+run-pixsmith run-pixedit: run-folder
+	cd $(BUILD)/run && ../$(@:run-%=%) $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

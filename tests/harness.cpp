@@ -106,12 +106,17 @@ std::string run_result::line(const std::string& dump, int row) const {
 
 run_result run_layrun(const std::string& script, const std::map<std::string, std::string>& files,
                       const std::vector<std::string>& extra_args) {
+    return run_binary(LAYRUN_BINARY, script, files, extra_args);
+}
+
+run_result run_binary(const char* binary, const std::string& script, const std::map<std::string, std::string>& files,
+                      const std::vector<std::string>& extra_args) {
     run_result r;
     r.dir = make_scratch_dir();
     last_dir = r.dir;
     for (const auto& f : files) write_file(r.dir + "/" + f.first, f.second);
     write_file(r.dir + "/input.script", script);
-    std::string cmd = "cd '" + r.dir + "' && '" + LAYRUN_BINARY + "' --headless --script input.script";
+    std::string cmd = "cd '" + r.dir + "' && '" + binary + "' --headless --script input.script";
     for (const auto& a : extra_args) cmd += " '" + a + "'";
     cmd += " 2> stderr.txt";
     int status = std::system(cmd.c_str());

@@ -42,6 +42,9 @@ struct run_result {
 // Runs layrun --headless --script in a new scratch directory holding `files`.
 run_result run_layrun(const std::string& script, const std::map<std::string, std::string>& files = {},
                       const std::vector<std::string>& extra_args = {});
+// The same for another program (PIXSMITH_BINARY, PIXEDIT_BINARY).
+run_result run_binary(const char* binary, const std::string& script, const std::map<std::string, std::string>& files = {},
+                      const std::vector<std::string>& extra_args = {});
 
 // The 84 bytes of a settings file.
 std::string settings_bytes(uint8_t display, uint8_t pointing, uint8_t printer, uint8_t ratio,

@@ -13,3 +13,7 @@ void dos_files_start();
 // case), DIR an existing host folder. false, with the reason in `error`, when
 // the value is wrong.
 bool dos_map_drive(const std::string& value, std::string* error);
+
+// The program ends: files still open are closed, and a file being written is
+// dropped (its temporary file removed; the file it would have replaced stays).
+void dos_files_end();

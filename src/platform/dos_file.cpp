@@ -496,6 +496,8 @@ void dos_files_start() {
     for (int d = 0; d <= DRIVE_C; ++d) drive_folder[d] = here;
 }
 
+void dos_files_end() { end_all(true); }
+
 bool dos_map_drive(const std::string& value, std::string* error) {
     if (value.size() < 3 || value[1] != '=' || drive_letter_index(value[0]) < 0) {
         *error = "--drive wants X=DIR with X a drive letter from A to Z, not '" + value + "'";

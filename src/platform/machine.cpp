@@ -219,6 +219,7 @@ void platform_start(int argc, char** argv, const char* program) {
 void (*platform_exit_hook)(int status) = nullptr;
 
 void platform_exit(int status) {
+    dos_files_end();
     std::fflush(stdout);
     if (the_backend) the_backend->shutdown();
     if (platform_exit_hook) {

@@ -1,0 +1,201 @@
+// pixedit: reviews one picture library of the current directory picture by
+// picture in the picture window of the graphics screen. Space keeps the
+// picture, Tab drops it; the pictures kept form the new library, and the
+// library as it was stays beside it as NAME.bak. Pixels are copied as they
+// are shown, never changed. Keyboard only.
+#include "g2/g2.h"
+#include "io/io.h"
+#include "piclib/piclib.h"
+#include "platform/dos_file.h"
+#include "platform/platform.h"
+
+#include <string>
+
+namespace {
+
+uint8_t default_mode = 5;   // 5 CGA, 13 EGA
+int open_file = 0;          // 1 while a library is being reviewed
+int fp0 = -1;               // NAME.bak, read
+int fp1 = -1;               // the new NAME.pic, written
+std::string library_name;   // NAME of the library under review
+
+constexpr unsigned SOLID = 65535;
+
+void bell() { putcnb(7); }
+void clear_screen() { setmode(getmode()); }
+
+// Reads keys until one of the two letters (either case); true for the first.
+bool ask_two(char first, char second) {
+    for (;;) {
+        const int key = egetcnb();
+        if (key == first || key == first + 32) return true;
+        if (key == second || key == second + 32) return false;
+        bell();
+    }
+}
+
+void title_page() {
+    clear_screen();
+    xy_putstr(10, 30, "Pixelsmith Editor     V 1.00", 7);
+    xy_putstr(12, 33, "Tolvane Software", 7);
+    egetcnb();
+    clear_screen();
+}
+
+void set_file_params() {
+    clear_screen();
+    xy_putstr(5, 31, "Select Graphics Configuration", 7);
+    xy_putstr(7, 26, "A) CGA", 112);
+    xy_putstr(7, 53, "B) EGA", 112);
+    default_mode = ask_two('A', 'B') ? 5 : 13;
+}
+
+void verifydone(int* done) {
+    setmode(3);
+    xy_putstr(5, 31, "Quit and return to DOS <Y/N>", 7);
+    if (ask_two('Y', 'N')) platform_exit(0);
+    *done = 0;
+}
+
+// Closes the library. When the new NAME.pic cannot be written whole (a full
+// disk), the library as it was comes back from NAME.bak under its name, and
+// the user is told: nothing is lost either way.
+void close_library() {
+    dos_close(fp0);
+    const bool written = dos_close(fp1) == 0;
+    fp0 = fp1 = -1;
+    open_file = 0;
+    if (written) return;
+    const std::string pic = library_name + ".pic", bak = library_name + ".bak";
+    dos_rename(bak.c_str(), pic.c_str());
+    setmode(3);
+    xy_putstr(12, 20, "Unable to write the file: the library is as it was.", 7);
+    egetcnb();
+}
+
+// Moves NAME.pic aside as NAME.bak and opens it for reading as fp0, then
+// creates the new NAME.pic as fp1. 1 when both are open; 0 when the library
+// is missing or any step fails, and then NAME.pic is as it was.
+int open_library(const std::string& name) {
+    const std::string pic = name + ".pic", bak = name + ".bak";
+    dos_delete(bak.c_str());
+    const int probe = dos_open(pic.c_str(), "rb");
+    if (probe < 0) return 0;
+    dos_close(probe);
+    if (dos_rename(pic.c_str(), bak.c_str()) != 0) return 0;
+    fp0 = dos_open(bak.c_str(), "rb");
+    if (fp0 >= 0) fp1 = dos_open(pic.c_str(), "wb");
+    if (fp0 >= 0 && fp1 >= 0) return 1;
+    if (fp0 >= 0) dos_close(fp0);
+    fp0 = fp1 = -1;
+    dos_rename(bak.c_str(), pic.c_str());
+    return 0;
+}
+
+void getdrawfile() {
+    if (open_file) close_library();
+    setmode(3);
+    xy_putstr(2, 10, "Enter letter of picture file to review: ", 7);
+    for (int i = 0; i < LIBRARY_CATEGORIES; ++i) xy_putstr(4 + i, 10, library_categories[i].menu_text, 7);
+    int found = 0, cancelled = 0;
+    for (;;) {
+        const int key = egetcnb();
+        if (key == KEY_ESC) {
+            cancelled = 1;
+            int done = 1;
+            verifydone(&done);
+            break;
+        }
+        const int upper = key >= 'a' && key <= 'z' ? key - 32 : key;
+        if (upper < 'A' || upper >= 'A' + LIBRARY_CATEGORIES) {
+            bell();
+            continue;
+        }
+        const library_category& c = library_categories[upper - 'A'];
+        std::string name = default_mode == 5 ? c.cga_file : c.ega_file;
+        name.erase(name.rfind('.'));
+        found = open_library(name);
+        library_name = name;
+        break;
+    }
+    if (!found && !cancelled) {
+        setmode(3);
+        xy_putstr(12, 33, "Unable to Open File", 7);
+        egetcnb();
+    }
+    open_file = found;
+}
+
+// The next record of fp0 into drawmode and screen_buf; 0 at the end of the
+// library, which a damaged record makes too.
+int getimage() {
+    setmode(default_mode);
+    return read_record(fp0, &drawmode, screen_buf) == RECORD_READ ? 1 : 0;
+}
+
+void putimage() {
+    save_screen();
+    setmode(3);
+    xy_putstr(12, 33, "Just a sec...", 7);
+    write_record(fp1, drawmode, screen_buf);
+    setmode(default_mode);
+}
+
+void set_screen() {
+    setmode(default_mode);
+    const int x0 = 67 - 8 * drawmode, y0 = 92 - 8 * drawmode;
+    const int x1 = 84 + 8 * drawmode, y1 = 109 + 8 * drawmode;
+    line(x0, y0, x1, y0, 1, SOLID, 0, 1);
+    line(x0, y1, x1, y1, 1, SOLID, 0, 1);
+    line(x0, y0, x0, y1, 1, SOLID, 0, 1);
+    line(x1, y0, x1, y1, 1, SOLID, 0, 1);
+}
+
+void finish_library() {
+    close_library();
+    setmode(3);
+    xy_putstr(12, 33, "Done with file", 7);
+    egetcnb();
+}
+
+// Shows the next picture, or ends the library when there is none.
+void next_image() {
+    if (getimage()) {
+        set_screen();
+        restore_screen();
+    } else {
+        finish_library();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform_start(argc, argv, "pixedit");
+    graphics_mode = &default_mode;
+    title_page();
+    for (;;) {
+        if (!open_file) {
+            set_file_params();
+            getdrawfile();
+            if (open_file) next_image();
+        }
+        if (!open_file) continue;
+        switch (egetcnb()) {
+        case KEY_SPACE:
+            putimage();
+            next_image();
+            break;
+        case KEY_TAB:
+            next_image();
+            break;
+        case KEY_ESC: {
+            close_library();
+            int done = 1;
+            verifydone(&done);
+            break;
+        }
+        default: break;
+        }
+    }
+}
