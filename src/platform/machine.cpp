@@ -21,6 +21,7 @@ namespace {
 
 backend* the_backend = nullptr;
 platform_options options;
+bool no_samples = false;      // --no-samples: layrun never offers its sample files
 
 // ---- video memory ----
 struct text_cell {
@@ -82,7 +83,8 @@ mouse_state mouse;
 void usage(FILE* to, const char* program) {
     std::fprintf(to,
                  "usage: %s [--headless] [--script FILE] [--scale N] [--fullscreen] [--no-mouse]\n"
-                 "          [--sound-log FILE] [--drive X=DIR]... [--printer DEST] [--help]\n"
+                 "          [--sound-log FILE] [--drive X=DIR]... [--printer DEST] [--no-samples]\n"
+                 "          [--help]\n"
                  "  --headless        no window and no sound; input from --script, virtual time\n"
                  "  --script FILE     input events, one a line (key, type, mouse, wait, dump)\n"
                  "  --scale N         window scale: N times 320 x 240 (1..16), lowered to fit the screen\n"
@@ -95,6 +97,8 @@ void usage(FILE* to, const char* program) {
                  "                    the page in DEST.png; \"|COMMAND ARGS...\" pipes them to\n"
                  "                    COMMAND, no shell between; without it each job is a new\n"
                  "                    layrun-print-N.prn (and .png) in the current folder\n"
+                 "  --no-samples      installed layrun: never offer to copy the sample files into\n"
+                 "                    the folder (the picture tools take it and ignore it)\n"
                  "  --help            show this text\n",
                  program);
 }
@@ -164,6 +168,7 @@ void platform_start(int argc, char** argv, const char* program) {
     the_backend = nullptr;
     options = platform_options{};
     options.program = program;
+    no_samples = false;
     key_buffer.clear();
     pending_scan = -1;
     mouse = mouse_state{};
@@ -199,6 +204,8 @@ void platform_start(int argc, char** argv, const char* program) {
         } else if (a == "--printer") {
             std::string why;
             if (!printer_set_destination(value("--printer"), &why)) option_error(program, why);
+        } else if (a == "--no-samples") {
+            no_samples = true;
         } else if (a == "--help" || a == "-h") {
             usage(stdout, program);
             std::exit(0);
@@ -246,6 +253,8 @@ void present_for_ms(int ms) {
 void poll_deadline_ms(int64_t deadline_ms) { the_backend->poll_deadline(deadline_ms); }
 
 bool platform_mouse_absent() { return options.no_mouse; }
+
+bool platform_may_offer_samples() { return !options.headless && !no_samples; }
 
 // ---------------------------------------------------------------- video
 

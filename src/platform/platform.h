@@ -48,3 +48,7 @@ void poll_deadline_ms(int64_t deadline_ms);
 
 // True when the mouse driver is to be reported absent (--no-mouse).
 bool platform_mouse_absent();
+
+// True when layrun may offer to copy its sample files into the folder: the
+// window back end without --no-samples. Scripts never meet the question.
+bool platform_may_offer_samples();
