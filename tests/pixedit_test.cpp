@@ -295,17 +295,20 @@ TEST(Pixedit, ScreensAndTheBell) {
     EXPECT_EQ(r.file("treescga.bak"), record(0, 1));
 }
 
-TEST(Pixedit, InterruptedReviewKeepsTheLibraryInTheBackup) {
-    // The program ends before the library is finished: NAME.bak holds the
-    // library as it was.
+TEST(Pixedit, InterruptedReviewKeepsTheLibraryUnderItsName) {
+    // The program ends before the library is finished (here the script ends;
+    // closing the window is the same): the half-written new library is
+    // dropped and the library as it was is back under its own name, where
+    // layrun finds it, with no backup or temporary file left.
     const std::string lib = record(0, 1) + record(1, 2);
     auto r = run(open_library('a', 'a') + keys({"Space"}), {{"treescga.pic", lib}});
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(r.file("treescga.bak"), lib);
-    // The new library, half written, is dropped: no temporary file stays.
+    EXPECT_EQ(r.file("treescga.pic"), lib);
     std::string left;
-    for (const auto& e : std::filesystem::directory_iterator(r.dir))
-        if (e.path().filename().string().find(".tmp") != std::string::npos) left += e.path().filename().string() + " ";
+    for (const auto& e : std::filesystem::directory_iterator(r.dir)) {
+        std::string name = e.path().filename().string();
+        if (name != "treescga.pic" && name != "input.script" && name != "stderr.txt") left += name + " ";
+    }
     EXPECT_EQ(left, "");
 }
 

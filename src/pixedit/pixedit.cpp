@@ -73,6 +73,18 @@ void close_library() {
     egetcnb();
 }
 
+// Run when the program ends while a library is under review (the window is
+// closed, or the input script ends): the new NAME.pic is unfinished and is
+// dropped, so the library as it was goes back from NAME.bak under its own
+// name, where layrun looks for it.
+void restore_library_at_exit() {
+    if (!open_file) return;
+    dos_close(fp0);
+    fp0 = -1;
+    const std::string pic = library_name + ".pic", bak = library_name + ".bak";
+    dos_rename(bak.c_str(), pic.c_str());
+}
+
 // Moves NAME.pic aside as NAME.bak and opens it for reading as fp0, then
 // creates the new NAME.pic as fp1. 1 when both are open; 0 when the library
 // is missing or any step fails, and then NAME.pic is as it was.
@@ -172,6 +184,7 @@ void next_image() {
 
 int main(int argc, char** argv) {
     platform_start(argc, argv, "pixedit");
+    platform_on_exit(restore_library_at_exit);
     graphics_mode = &default_mode;
     title_page();
     for (;;) {

@@ -22,6 +22,7 @@ namespace {
 backend* the_backend = nullptr;
 platform_options options;
 bool no_samples = false;      // --no-samples: layrun never offers its sample files
+void (*exit_routine)() = nullptr;   // platform_on_exit
 
 // ---- video memory ----
 struct text_cell {
@@ -169,6 +170,7 @@ void platform_start(int argc, char** argv, const char* program) {
     options = platform_options{};
     options.program = program;
     no_samples = false;
+    exit_routine = nullptr;
     key_buffer.clear();
     pending_scan = -1;
     mouse = mouse_state{};
@@ -225,7 +227,13 @@ void platform_start(int argc, char** argv, const char* program) {
 
 void (*platform_exit_hook)(int status) = nullptr;
 
+void platform_on_exit(void (*routine)()) { exit_routine = routine; }
+
 void platform_exit(int status) {
+    if (auto routine = exit_routine) {
+        exit_routine = nullptr;   // once, even if the routine itself ends the process
+        routine();
+    }
     dos_files_end();
     std::fflush(stdout);
     if (the_backend) the_backend->shutdown();

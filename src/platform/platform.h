@@ -16,6 +16,13 @@ void platform_start(int argc, char** argv, const char* program);
 // Ends the process with `status` after shutting the back end down.
 [[noreturn]] void platform_exit(int status);
 
+// A routine of the program that platform_exit runs first, while the files the
+// program left open are still open (the unfinished writes among them are
+// dropped afterwards): it puts right what a sudden end would leave half done,
+// such as a file moved aside. One routine at a time; null removes it, and
+// platform_start starts without one.
+void platform_on_exit(void (*routine)());
+
 // For tests that run program code in their own process: when set, called by
 // platform_exit instead of ending the process (it must not return, e.g. it
 // throws). platform_start may then be called again; it begins a new machine.
