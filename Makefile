@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench build deps clean
+.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench build deps clean install readme-pictures
 
 deps:
 	@scripts/install-deps.sh
@@ -14,12 +14,13 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 # layrun and the picture tools run in $(BUILD)/run, the data path B: being
-# that folder: the picture libraries are copied there only where missing,
-# since a user may have changed one there with the tools, and the user's
-# layouts and settings stay there.
+# that folder: the picture libraries, the title picture and the demo layout
+# and sequence are copied there only where missing, since a user may have
+# changed one there with the tools, and the user's layouts and settings stay
+# there.
 run-folder: build
 	mkdir -p $(BUILD)/run
-	@for f in $(BUILD)/pictures/*.pic; do \
+	@for f in $(BUILD)/pictures/*.pic $(BUILD)/samples/layrun.ttl $(BUILD)/samples/DEMO.*; do \
 	  t="$(BUILD)/run/$${f##*/}"; \
 	  if [ ! -e "$$t" ]; then echo "cp $$f $$t"; cp "$$f" "$$t" || exit 1; fi; \
 	done
@@ -37,6 +38,16 @@ test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLAYRUN_SANITIZE=ON -DLAYRUN_BENCHMARKS=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Installs into PREFIX (default /usr/local): the programs, the samples, the
+# desktop entry, the icon and the manual pages.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Copies the pictures that the build dumps for the README into docs/.
+readme-pictures: build
+	cp $(BUILD)/docs/*.png docs/
 
 bench: build
 	./$(BUILD)/bench/layrun_bench

@@ -1,0 +1,40 @@
+# Makes the README's pictures from headless dumps: runs layrun on each
+# docs/pictures/NAME.script in a scratch folder holding the samples and the
+# picture libraries, and copies the pictures it dumped into OUT_DIR. print.script
+# prints with --printer print.prn, whose page picture becomes print.png.
+#
+#     cmake -DLAYRUN=... -DSAMPLE_FILES="a|b|..." -DSCRIPTS_DIR=... -DWORK_DIR=... -DOUT_DIR=... -P make_pictures.cmake
+foreach(var LAYRUN SAMPLE_FILES SCRIPTS_DIR WORK_DIR OUT_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "make_pictures.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+string(REPLACE "|" ";" SAMPLE_FILES "${SAMPLE_FILES}")
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR} ${OUT_DIR})
+file(COPY ${SAMPLE_FILES} DESTINATION ${WORK_DIR})
+
+file(GLOB scripts ${SCRIPTS_DIR}/*.script)
+foreach(script ${scripts})
+  get_filename_component(name ${script} NAME_WE)
+  set(extra)
+  if(name STREQUAL "print")
+    set(extra --printer print.prn)
+  endif()
+  execute_process(COMMAND ${LAYRUN} --headless --script ${script} ${extra}
+    WORKING_DIRECTORY ${WORK_DIR}
+    RESULT_VARIABLE status
+    OUTPUT_QUIET
+    ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${name}.script ended with status ${status}: ${errors}")
+  endif()
+  if(name STREQUAL "print")
+    file(RENAME ${WORK_DIR}/print.prn.png ${WORK_DIR}/print.png)
+  endif()
+  if(NOT EXISTS ${WORK_DIR}/${name}.png)
+    message(FATAL_ERROR "${name}.script made no ${name}.png")
+  endif()
+  file(COPY ${WORK_DIR}/${name}.png DESTINATION ${OUT_DIR})
+endforeach()
