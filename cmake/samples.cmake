@@ -30,8 +30,11 @@ add_custom_command(OUTPUT ${README_PICTURES}
   COMMAND ${CMAKE_COMMAND} -DLAYRUN=$<TARGET_FILE:layrun> "-DSAMPLE_FILES=${README_SAMPLE_LIST}"
           -DSCRIPTS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/docs/pictures -DWORK_DIR=${CMAKE_BINARY_DIR}/docs-work
           -DOUT_DIR=${CMAKE_BINARY_DIR}/docs -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/make_pictures.cmake
-  DEPENDS layrun ${README_SAMPLE_FILES} ${README_PICTURE_SCRIPTS}
+  DEPENDS layrun title demo pictures ${README_SAMPLE_FILES} ${README_PICTURE_SCRIPTS}
           ${CMAKE_CURRENT_SOURCE_DIR}/cmake/make_pictures.cmake
   COMMENT "README pictures"
   VERBATIM)
 add_custom_target(readme_pictures ALL DEPENDS ${README_PICTURES})
+# The samples are other targets' outputs: those targets make them first, so
+# that their rules never run twice at once.
+add_dependencies(readme_pictures title demo pictures)
