@@ -1,4 +1,5 @@
 // DOS names, drives, safe writes and directory searches of the platform's files.
+#include "fault_injection.h"
 #include "harness.h"
 #include "platform/dos_file.h"
 
@@ -271,6 +272,152 @@ TEST(DosFiles, EachStartTurnsTheWriteFailureOff) {
     start_machine("");
     EXPECT_EQ(dos_write_file("a.txt", "wb", "abc"), 0);
     EXPECT_EQ(read_scratch_file("a.txt"), "abc");
+}
+
+// One step of writing W.TXT fails; the same write then goes through.
+TEST(DosFiles, EachStepOfAWriteFailsOnceAndKeepsTheOldFile) {
+    const struct {
+        const char* mode;
+        bool old_exists;
+        dos_step step;
+        long after;
+        int result;   // of dos_write_file: -1 failed at the close, -2 not opened
+    } cases[] = {
+        {"wb", true, dos_step::write, 0, -1},   {"wb", true, dos_step::write, 4, -1},
+        {"wb", true, dos_step::flush, 0, -1},   {"wb", true, dos_step::close, 0, -1},
+        {"wb", true, dos_step::commit, 0, -1},  {"wb", false, dos_step::write, 8, -1},
+        {"wb", false, dos_step::close, 0, -1},  {"wb", false, dos_step::commit, 0, -1},
+        {"ab", true, dos_step::write, 2, -1},   {"ab", true, dos_step::commit, 0, -1},
+        {"ab", true, dos_step::read, 0, -2},    {"ab", true, dos_step::read, 5, -2},
+    };
+    const std::string old_bytes = "old bytes", new_bytes = "new bytes";
+    for (const auto& c : cases) {
+        std::string what = std::string(c.mode) + (c.old_exists ? " over a file, " : " new file, ") +
+                           fault_text({{c.step, c.after}});
+        start_machine("");
+        if (c.old_exists) put_file(scratch_dir() + "/W.TXT", old_bytes);
+        dos_fail_next(c.step, c.after);
+        EXPECT_EQ(dos_write_file("w.txt", c.mode, new_bytes), c.result) << what;
+        EXPECT_FALSE(dos_fault_armed()) << what;
+        const std::vector<std::string> kept = c.old_exists ? std::vector<std::string>{"W.TXT", "input.script"}
+                                                            : std::vector<std::string>{"input.script"};
+        EXPECT_EQ(host_names(scratch_dir()), kept) << what << ": no temporary file";
+        if (c.old_exists) {
+            EXPECT_EQ(host_bytes(scratch_dir() + "/W.TXT"), old_bytes) << what;
+        }
+        EXPECT_EQ(dos_write_file("w.txt", c.mode, new_bytes), 0) << what << ": the fault fired once";
+        EXPECT_EQ(dos_bytes("w.txt"), c.mode[0] == 'a' ? old_bytes + new_bytes : new_bytes) << what;
+    }
+}
+
+TEST(DosFiles, FlushedFilesTakeTheirPlaceByTheRenameAlone) {
+    // Flushed, a file is not flushed again at its close: an armed flush
+    // fault is still armed after it.
+    start_machine("", {{"A.TXT", "old a"}, {"B.TXT", "old b"}});
+    int a = dos_open("a.txt", "wb");
+    ASSERT_GE(a, 0);
+    dos_write(a, "new a", 5);
+    EXPECT_EQ(dos_flush(a), 0);
+    dos_fail_next(dos_step::flush);
+    EXPECT_EQ(dos_close(a), 0);
+    EXPECT_TRUE(dos_fault_armed());
+    EXPECT_EQ(dos_bytes("a.txt"), "new a");
+    // A flush that fails fails the file; an abandoned file keeps the old one.
+    int b = dos_open("b.txt", "wb");
+    ASSERT_GE(b, 0);
+    dos_write(b, "new b", 5);
+    EXPECT_EQ(dos_flush(b), -1);
+    EXPECT_FALSE(dos_fault_armed());
+    EXPECT_EQ(dos_write(b, "more", 4), 0u) << "a failed file takes no more bytes";
+    EXPECT_EQ(dos_close(b), -1);
+    b = dos_open("b.txt", "wb");
+    ASSERT_GE(b, 0);
+    dos_write(b, "new b", 5);
+    EXPECT_EQ(dos_flush(b), 0);
+    dos_abandon(b);
+    EXPECT_EQ(dos_bytes("b.txt"), "old b");
+    EXPECT_EQ(host_names(scratch_dir()), (std::vector<std::string>{"A.TXT", "B.TXT", "input.script"}));
+}
+
+TEST(DosFiles, ReadFaultIsToldByTheClose) {
+    const struct {
+        const char* what;
+        long after;        // negative: no fault
+        bool by_bytes;     // dos_getc one by one, else dos_read of 100
+        std::string got;
+        int close;
+    } cases[] = {
+        {"the first byte", 0, true, "", -1},
+        {"the fourth byte", 3, true, "abc", -1},
+        {"the last byte", 5, true, "abcde", -1},
+        {"no fault: the end is no error", -1, true, "abcdef", 0},
+        {"a block cut short", 3, false, "abc", -1},
+        {"a block at the start", 0, false, "", -1},
+        {"no fault: a short block", -1, false, "abcdef", 0},
+    };
+    for (const auto& c : cases) {
+        start_machine("", {{"R.TXT", "abcdef"}});
+        int f = dos_open("r.txt", "rb");
+        ASSERT_GE(f, 0) << c.what;
+        if (c.after >= 0) dos_fail_next(dos_step::read, c.after);
+        std::string got;
+        if (c.by_bytes) {
+            for (int b; (b = dos_getc(f)) >= 0;) got += static_cast<char>(b);
+        } else {
+            char buf[100];
+            got.assign(buf, dos_read(f, buf, sizeof buf));
+            EXPECT_EQ(dos_read(f, buf, sizeof buf), 0u) << c.what << ": nothing more is read";
+        }
+        EXPECT_EQ(got, c.got) << c.what;
+        EXPECT_FALSE(dos_fault_armed()) << c.what;
+        EXPECT_EQ(dos_close(f), c.close) << c.what;
+        EXPECT_EQ(dos_bytes("r.txt"), "abcdef") << c.what << ": read whole afterwards";
+    }
+    // A fault past the end of a file has nothing to fail; the next file's
+    // bytes meet it.
+    start_machine("", {{"R.TXT", "abcdef"}});
+    dos_fail_next(dos_step::read, 8);
+    EXPECT_EQ(dos_bytes("r.txt"), "abcdef");
+    EXPECT_TRUE(dos_fault_armed());
+    int f = dos_open("r.txt", "rb");
+    char buf[100];
+    EXPECT_EQ(dos_read(f, buf, sizeof buf), 2u);
+    EXPECT_EQ(dos_close(f), -1);
+}
+
+TEST(DosFiles, RenameAndDeleteFailOnce) {
+    start_machine("", {{"a.txt", "a"}});
+    dos_fail_next(dos_step::rename);
+    EXPECT_EQ(dos_rename("a.txt", "b.txt"), -1);
+    EXPECT_EQ(dos_bytes("a.txt"), "a");
+    EXPECT_EQ(dos_rename("a.txt", "b.txt"), 0);
+    dos_fail_next(dos_step::remove);
+    EXPECT_EQ(dos_delete("b.txt"), -1);
+    EXPECT_EQ(dos_bytes("b.txt"), "a");
+    EXPECT_EQ(dos_delete("b.txt"), 0);
+    EXPECT_EQ(host_names(scratch_dir()), std::vector<std::string>{"input.script"});
+}
+
+TEST(DosFiles, FaultsComeFromTheEnvironmentAtEachStart) {
+    setenv("LAYRUN_FAIL_NEXT", "commit:1,delete", 1);
+    start_machine("", {{"x.txt", "x"}});
+    unsetenv("LAYRUN_FAIL_NEXT");
+    EXPECT_TRUE(dos_fault_armed());
+    EXPECT_EQ(dos_write_file("a.txt", "wb", "1"), 0);
+    EXPECT_EQ(dos_write_file("a.txt", "wb", "2"), -1) << "the second commit";
+    EXPECT_EQ(dos_bytes("a.txt"), "1");
+    EXPECT_EQ(dos_delete("x.txt"), -1);
+    EXPECT_FALSE(dos_fault_armed());
+    // Faults that do not parse arm nothing; every start disarms.
+    for (const char* bad : {"sideways", "write:", "write:-1", "read:2x", ""}) {
+        setenv("LAYRUN_FAIL_NEXT", bad, 1);
+        start_machine("");
+        unsetenv("LAYRUN_FAIL_NEXT");
+        EXPECT_FALSE(dos_fault_armed()) << bad;
+    }
+    dos_fail_next(dos_step::write, 5);
+    start_machine("");
+    EXPECT_FALSE(dos_fault_armed());
 }
 
 TEST(DosFiles, RenameAndDelete) {

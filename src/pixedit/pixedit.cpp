@@ -9,6 +9,7 @@
 #include "platform/dos_file.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -57,19 +58,29 @@ void verifydone(int* done) {
     *done = 0;
 }
 
-// Closes the library. When the new NAME.pic cannot be written whole (a full
-// disk), the library as it was comes back from NAME.bak under its name, and
-// the user is told: nothing is lost either way.
+// Closes the library. The new NAME.pic takes its place only when NAME.bak
+// was read without a read error (a bad read looks like the end of the
+// library, and would drop the pictures after it) and the new file was
+// written whole. Otherwise the new file is dropped, the library as it was
+// comes back from NAME.bak under its name, and the user is told: nothing is
+// lost either way. Should that rename fail too, the message names NAME.bak,
+// where the library then is.
 void close_library() {
-    dos_close(fp0);
-    const bool written = dos_close(fp1) == 0;
+    const bool read_well = dos_close(fp0) == 0;
+    bool written = false;
+    if (read_well)
+        written = dos_close(fp1) == 0;
+    else
+        dos_abandon(fp1);
     fp0 = fp1 = -1;
     open_file = 0;
     if (written) return;
     const std::string pic = library_name + ".pic", bak = library_name + ".bak";
-    dos_rename(bak.c_str(), pic.c_str());
+    const bool restored = dos_rename(bak.c_str(), pic.c_str()) == 0;
+    std::string text = read_well ? "Unable to write the file: " : "Unable to read the file: ";
+    text += restored ? "the library is as it was." : "the library is kept as " + bak + ".";
     setmode(3);
-    xy_putstr(12, 20, "Unable to write the file: the library is as it was.", 7);
+    xy_putstr(12, std::min(20, 80 - static_cast<int>(text.size())), text.c_str(), 7);
     egetcnb();
 }
 
@@ -87,13 +98,15 @@ void restore_library_at_exit() {
 
 // Moves NAME.pic aside as NAME.bak and opens it for reading as fp0, then
 // creates the new NAME.pic as fp1. 1 when both are open; 0 when the library
-// is missing or any step fails, and then NAME.pic is as it was.
+// is missing or any step fails, and then NAME.pic is as it was. The old
+// NAME.bak goes only once NAME.pic is known to be there: when the library
+// could not be put back after a failed review, NAME.bak is all there is.
 int open_library(const std::string& name) {
     const std::string pic = name + ".pic", bak = name + ".bak";
-    dos_delete(bak.c_str());
     const int probe = dos_open(pic.c_str(), "rb");
     if (probe < 0) return 0;
     dos_close(probe);
+    dos_delete(bak.c_str());
     if (dos_rename(pic.c_str(), bak.c_str()) != 0) return 0;
     fp0 = dos_open(bak.c_str(), "rb");
     if (fp0 >= 0) fp1 = dos_open(pic.c_str(), "wb");

@@ -2,10 +2,12 @@
 // here: drive letters into host folders, components matched without regard
 // to case, and nothing allowed to lead out of the drive's folder. Writes go to
 // NAME.tmp-PID beside the file and replace NAME only when the file is closed
-// after every byte was written and flushed to the disk.
+// after every byte was written and flushed to the disk. Each step asks the
+// tests' fault seam first (fault_seam.h).
 #include "dos_file.h"
 
 #include "dos_drives.h"
+#include "fault_seam.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -203,13 +205,13 @@ constexpr int MAX_FILES = 16;
 struct open_file {
     FILE* f = nullptr;
     bool writing = false;
-    bool failed = false;
+    bool failed = false;    // a write or read failed: the file is no longer trusted
+    bool dirty = false;     // bytes written since the last flush
     std::string name;       // the host file
     std::string temp_name;  // where a write goes until it is closed
 };
 
 open_file files[MAX_FILES];
-long writes_left = -1;      // bytes dos_write may still write; negative = no limit
 
 open_file* file_of(int handle) {
     if (handle < 0 || handle >= MAX_FILES || !files[handle].f) return nullptr;
@@ -245,7 +247,8 @@ bool copy_bytes(const std::string& from, FILE* to) {
     char buf[8192];
     bool ok = true;
     size_t n;
-    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, to) == n;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        ok = fault_bytes(dos_step::read, n) == n && std::fwrite(buf, 1, n, to) == n;
     ok = ok && !std::ferror(in);
     std::fclose(in);
     return ok;
@@ -269,7 +272,7 @@ int open_for_writing(int h, const host_file& hf, bool append) {
         unlink(temp.c_str());
         return -1;
     }
-    files[h] = open_file{f, true, false, hf.path, temp};
+    files[h] = open_file{f, true, false, false, hf.path, temp};
     return h;
 }
 
@@ -283,11 +286,26 @@ void sync_folder_of(const std::string& path) {
     close(fd);
 }
 
-// Puts a written file in place; false when any byte may be missing.
+// Sends a written file's bytes to the disk; false (and the file failed) when
+// some may be missing.
+bool flush_file(open_file* of) {
+    if (of->failed) return false;
+    if (fault_now(dos_step::flush) || std::fflush(of->f) != 0 || fsync(fileno(of->f)) != 0) {
+        of->failed = true;
+        return false;
+    }
+    of->dirty = false;
+    return true;
+}
+
+// Puts a written file in place; false when any byte may be missing. A file
+// flushed since its last write is not flushed again: its close is then only
+// the rename.
 bool finish_write(open_file* of) {
-    bool ok = !of->failed && std::fflush(of->f) == 0 && fsync(fileno(of->f)) == 0;
-    ok = std::fclose(of->f) == 0 && ok;
-    if (ok && std::rename(of->temp_name.c_str(), of->name.c_str()) == 0) {
+    bool ok = !of->failed && (!of->dirty || flush_file(of));
+    const bool close_fails = ok && fault_now(dos_step::close);
+    ok = std::fclose(of->f) == 0 && !close_fails && ok;
+    if (ok && !fault_now(dos_step::commit) && std::rename(of->temp_name.c_str(), of->name.c_str()) == 0) {
         sync_folder_of(of->name);
         return true;
     }
@@ -489,14 +507,17 @@ void end_all(bool drop_writes) {
 
 void dos_files_start() {
     end_all(true);
-    writes_left = -1;
+    faults_start();
     chosen_drive = -1;
     for (auto& d : drive_folder) d.clear();
     std::string here = real_path(".");
     for (int d = 0; d <= DRIVE_C; ++d) drive_folder[d] = here;
 }
 
-void dos_files_end() { end_all(true); }
+void dos_files_end() {
+    end_all(true);
+    faults_end();
+}
 
 bool dos_map_drive(const std::string& value, std::string* error) {
     if (value.size() < 3 || value[1] != '=' || drive_letter_index(value[0]) < 0) {
@@ -529,30 +550,39 @@ int dos_open(const char* name, const char* mode) {
     }
     FILE* f = std::fopen(hf.path.c_str(), "rb");
     if (!f) return -1;
-    files[h] = open_file{f, false, false, hf.path, ""};
+    files[h] = open_file{f, false, false, false, hf.path, ""};
     return h;
 }
 
+// A read that fails leaves the file failed: nothing more is read from it, and
+// its close says so. The fault seam is asked about the bytes that were there
+// to read, so that a fault never fires past the end of a file.
 int dos_getc(int handle) {
     open_file* of = file_of(handle);
-    if (!of || of->writing) return -1;
+    if (!of || of->writing || of->failed) return -1;
     int c = std::fgetc(of->f);
+    if ((c == EOF && std::ferror(of->f)) || (c != EOF && fault_bytes(dos_step::read, 1) == 0)) {
+        of->failed = true;
+        return -1;
+    }
     return c == EOF ? -1 : c;
 }
 
 size_t dos_read(int handle, void* buf, size_t count) {
     open_file* of = file_of(handle);
-    if (!of || of->writing || !buf) return 0;
-    return std::fread(buf, 1, count, of->f);
+    if (!of || of->writing || of->failed || !buf) return 0;
+    size_t n = std::fread(buf, 1, count, of->f);
+    size_t allowed = fault_bytes(dos_step::read, n);
+    if (allowed < n || std::ferror(of->f)) of->failed = true;
+    return allowed;
 }
 
 size_t dos_write(int handle, const void* buf, size_t count) {
     open_file* of = file_of(handle);
     if (!of || !of->writing || of->failed || !buf) return 0;
-    size_t allowed = count;
-    if (writes_left >= 0 && static_cast<unsigned long>(writes_left) < count) allowed = static_cast<size_t>(writes_left);
+    size_t allowed = fault_bytes(dos_step::write, count);
     size_t n = allowed > 0 ? std::fwrite(buf, 1, allowed, of->f) : 0;
-    if (writes_left >= 0) writes_left -= static_cast<long>(n);
+    if (n > 0) of->dirty = true;
     if (n != count) of->failed = true;
     return n;
 }
@@ -562,6 +592,12 @@ int dos_putc(int handle, int byte) {
     return dos_write(handle, &b, 1) == 1 ? 0 : -1;
 }
 
+int dos_flush(int handle) {
+    open_file* of = file_of(handle);
+    if (!of || !of->writing) return -1;
+    return flush_file(of) ? 0 : -1;
+}
+
 int dos_close(int handle) {
     open_file* of = file_of(handle);
     if (!of) return -1;
@@ -569,15 +605,25 @@ int dos_close(int handle) {
     if (of->writing) {
         result = finish_write(of) ? 0 : -1;
     } else {
+        result = of->failed ? -1 : 0;
         std::fclose(of->f);
     }
     *of = open_file{};
     return result;
 }
 
+void dos_abandon(int handle) {
+    open_file* of = file_of(handle);
+    if (!of) return;
+    std::fclose(of->f);
+    if (of->writing) unlink(of->temp_name.c_str());
+    *of = open_file{};
+}
+
 int dos_delete(const char* name) {
     host_file hf;
     if (!resolve(name, false, &hf) || !S_ISREG(hf.st.st_mode) || read_only(hf.st)) return -1;
+    if (fault_now(dos_step::remove)) return -1;
     return unlink(hf.path.c_str()) == 0 ? 0 : -1;
 }
 
@@ -591,6 +637,7 @@ int dos_rename(const char* from, const char* to) {
         if (a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino) return 0;   // the same file
         if (!S_ISREG(b.st.st_mode) || read_only(b.st)) return -1;
     }
+    if (fault_now(dos_step::rename)) return -1;
     return std::rename(a.path.c_str(), b.path.c_str()) == 0 ? 0 : -1;
 }
 
@@ -628,6 +675,3 @@ int dos_find_next(uint8_t* dta) {
     return 0;
 }
 
-// ---------------------------------------------------------------- test seam
-
-void dos_fail_writes_after(long bytes) { writes_left = bytes < 0 ? -1 : bytes; }

@@ -36,9 +36,21 @@ size_t dos_read(int handle, void* buf, size_t count);
 size_t dos_write(int handle, const void* buf, size_t count);
 // Writes one byte; returns 0, or -1 on an error.
 int dos_putc(int handle, int byte);
+// Sends the bytes written so far to the disk: 0, or -1 when some may be
+// missing (the file has then failed, and its close keeps the old file). A
+// file flushed before its close takes its place at the close by a rename
+// alone, so that two files can be made ready before either replaces its
+// old one.
+int dos_flush(int handle);
 // Closes the file. For a file being written: 0 when every byte reached the
-// disk and the file took its place, -1 otherwise (the old file is kept).
+// disk and the file took its place, -1 otherwise (the old file is kept). For
+// a file being read: 0, or -1 when a read failed (rather than reaching the
+// end of the file), so that a reader can tell a short file from a bad read.
 int dos_close(int handle);
+// Closes a file being written without putting it in place: its bytes are
+// dropped and the file that was there before stays as it was. A file being
+// read is simply closed.
+void dos_abandon(int handle);
 // Deletes `name`; 0 on success, -1 on failure.
 int dos_delete(const char* name);
 // Renames the file `from` to `to` (both DOS names, on the same drive),
@@ -74,9 +86,45 @@ int dos_find_first(const char* pattern, int attributes, uint8_t* dta);
 int dos_find_next(uint8_t* dta);
 
 // ---- test seam
+//
+// For the tests of failing disks: a chosen step of the file operations
+// fails, as on a full disk or after the folder was removed, so that the
+// tests can see that no file is damaged, no temporary file stays and the
+// user is told. The printer's job files and the pictures beside them
+// (printer.h) fail at the same steps. Every dos_files_start (each start of a
+// program) disarms the faults.
+enum class dos_step {
+    write,    // bytes given to a file being written (dos_write, dos_putc)
+    read,     // bytes taken from a file (dos_getc, dos_read, and the copy of
+              // the old bytes that opening for "ab" makes)
+    flush,    // a written file's bytes sent to the disk (dos_flush, and
+              // dos_close when bytes are left unflushed)
+    close,    // a written file closed, before it takes its place (dos_close)
+    commit,   // a written file taking the place of the old one (dos_close)
+    rename,   // dos_rename
+    remove,   // dos_delete
+};
 
-// For the tests of failing disks: after `bytes` more bytes have been written
-// to files opened for writing, every further write fails, as on a full disk
-// (0: the next write fails). A negative value turns the failure off, which is
-// how the programs run.
+// Arms a fault: `after` more units of `step` succeed (bytes for write and
+// read, operations for the others), then the next one fails: a write or read
+// moves the bytes up to the limit and fails there (0: the next write or read
+// fails at once). A read fault lies in a file's bytes: none fires at the end
+// of a file, where there is nothing to read. The fault fires once; a file it hit stays failed (further
+// writes and reads of it fail too, and a failed write keeps the old file),
+// and everything after works again. One fault may be armed for each step, so
+// that two can meet (a write that fails, then the rename that would undo
+// it); arming a step again replaces its fault. A step of a file that has
+// already failed is not taken, and does not count.
+// A program started as its own process (the tests of the picture tools) arms
+// its faults at the start from the environment: LAYRUN_FAIL_NEXT=FAULT,...
+// with each FAULT as STEP or STEP:AFTER, STEP one of write read flush close
+// commit rename delete; a fault that never fires is named on standard error
+// at the end of the program, so that a test that missed its step fails.
+void dos_fail_next(dos_step step, long after = 0);
+// True while a fault armed by dos_fail_next has not fired.
+bool dos_fault_armed();
+
+// The full disk: after `bytes` more bytes have been written to files opened
+// for writing, every further write fails (0: the next write fails). A
+// negative value turns the failure off, which is how the programs run.
 void dos_fail_writes_after(long bytes);

@@ -4,6 +4,7 @@
 #include "printer.h"
 
 #include "backend.h"
+#include "fault_seam.h"
 #include "printer_destination.h"
 
 #include <algorithm>
@@ -386,9 +387,12 @@ void wait_for_child(print_job& j) {
 }
 
 void write_pending(print_job& j) {
+    // The tests' fault seam may let only the first bytes through.
+    const size_t allowed = fault_bytes(dos_step::write, j.pending.size());
+    const int seam_error = errno;
     size_t done = 0;
-    while (!j.failed && done < j.pending.size()) {
-        ssize_t w = ::write(j.fd, j.pending.data() + done, j.pending.size() - done);
+    while (!j.failed && done < allowed) {
+        ssize_t w = ::write(j.fd, j.pending.data() + done, allowed - done);
         if (w > 0) {
             done += static_cast<size_t>(w);
         } else if (w < 0 && errno != EINTR) {
@@ -396,35 +400,59 @@ void write_pending(print_job& j) {
             j.failed = true;
         }
     }
+    if (!j.failed && allowed < j.pending.size()) {
+        complain("cannot write to " + j.path + ": " + std::strerror(seam_error));
+        j.failed = true;
+    }
     j.pending.clear();
 }
 
+// Sends a written file to the disk, closes it and renames `temp` to `path`;
+// false when any byte may be missing (then `path` is as it was).
+bool place_file(int fd, const std::string& temp, const std::string& path) {
+    bool ok = !fault_now(dos_step::flush) && fsync(fd) == 0;
+    const bool close_fails = ok && fault_now(dos_step::close);
+    ok = close(fd) == 0 && !close_fails && ok;
+    if (!ok || fault_now(dos_step::commit) || std::rename(temp.c_str(), path.c_str()) != 0) return false;
+    sync_folder_of(path);
+    return true;
+}
+
+// True when the picture's bytes, now in `temp`, would all have been written
+// (the tests' fault seam may stop them part way).
+bool picture_bytes_written(const std::string& temp) {
+    struct stat st;
+    if (stat(temp.c_str(), &st) != 0) return false;
+    const size_t size = static_cast<size_t>(st.st_size);
+    return fault_bytes(dos_step::write, size) == size;
+}
+
 // The job's picture, through a temporary file put in place when complete.
+// When it cannot be written, a picture of the name from an earlier job is
+// removed: it shows another page than the file now holds.
 void write_picture(const print_job& j) {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     render_printout(j.page.data(), j.page.size(), j.kind, &pixels, &w, &h);
     std::string temp = temp_name(j.picture);
-    bool ok = write_png(temp.c_str(), pixels.data(), w, h);
+    bool ok = write_png(temp.c_str(), pixels.data(), w, h) && picture_bytes_written(temp);
     int fd = ok ? ::open(temp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    ok = fd >= 0 && fsync(fd) == 0;
-    if (fd >= 0) close(fd);
-    if (ok && std::rename(temp.c_str(), j.picture.c_str()) == 0) {
-        sync_folder_of(j.picture);
+    if (fd >= 0 && place_file(fd, temp, j.picture)) {
         // The user has no printer here: say where the page went.
         std::fprintf(stderr, "printed to %s, the page as a picture in %s\n", j.path.c_str(), j.picture.c_str());
         return;
     }
     unlink(temp.c_str());
-    complain("cannot write the picture " + j.picture);
+    const bool stale_removed = unlink(j.picture.c_str()) == 0;
+    complain("cannot write the picture " + j.picture +
+             (stale_removed ? "; the older picture of that name is removed" : ""));
 }
 
 bool finish_file(print_job& j) {
-    bool ok = !j.failed && fsync(j.fd) == 0;
-    ok = close(j.fd) == 0 && ok;
+    bool ok = !j.failed && place_file(j.fd, j.temp, j.path);
+    if (j.failed) close(j.fd);
     j.fd = -1;
-    if (ok && std::rename(j.temp.c_str(), j.path.c_str()) == 0) {
-        sync_folder_of(j.path);
+    if (ok) {
         write_picture(j);
         return true;
     }

@@ -19,7 +19,10 @@
 // reports the printer not ready from then on, until the job ends; so does
 // the printer while no job is open. A device or FIFO that exists (such as
 // /dev/lp0) is written as it stands, without a picture. The bytes of a job
-// that fails are dropped, and an older file of the name stays as it was.
+// that fails are dropped, and an older file of the name stays as it was
+// (with its picture). A picture that cannot be written does not fail the
+// job, whose bytes are in the file: standard error says so, and a picture of
+// the name from an earlier job is removed, since it shows another page.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

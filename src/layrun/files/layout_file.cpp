@@ -5,6 +5,14 @@
 // written. Writes go through the platform's safe writer, so a failed save
 // keeps the previous file whole; a failure is reported as "Unable to process
 // file" either way.
+//
+// File > Save keeps the pair together: NAME.LYT is written and flushed but
+// not yet put in place while NAME.SCR is written; only when NAME.SCR has
+// taken its place does NAME.LYT take its own. A failure before that drops
+// both new files and leaves the old pair as it was. Only when the last step
+// fails (NAME.LYT cannot take its place after NAME.SCR did) do the two files
+// come from different saves; the user is told "Unable to process file" then
+// too, and no success message is shown.
 #include "layout_file.h"
 
 #include "file_select.h"
@@ -48,12 +56,21 @@ uint8_t* put_word(uint8_t* out, unsigned word) {
     return out + 2;
 }
 
-// Writes `count` bytes and closes the file: -1 when all reached the disk,
-// else 0 after "Unable to process file".
-int write_and_close(int f, const uint8_t* bytes, size_t count) {
-    bool ok = dos_write(f, bytes, count) == count;
-    ok = dos_close(f) == 0 && ok;
-    if (ok) return -1;
+// Creates `path` with `count` bytes, flushed to the disk but not yet in the
+// old file's place: the handle for dos_close to put it there, or -1 after
+// "Unable to process file" (and then the old file is as it was).
+int write_pending_file(const char* path, const uint8_t* bytes, size_t count) {
+    int f = dos_open(path, "wb");
+    if (f >= 0 && dos_write(f, bytes, count) == count && dos_flush(f) == 0) return f;
+    if (f >= 0) dos_abandon(f);
+    report_file_error();
+    return -1;
+}
+
+// Puts a file of write_pending_file in place: -1, or 0 after "Unable to
+// process file".
+int close_reported(int f) {
+    if (dos_close(f) == 0) return -1;
     report_file_error();
     return 0;
 }
@@ -99,9 +116,9 @@ bool layout_chosen(char* chosen, char* path) {
 
 // ---------------------------------------------------------------- the layout file
 
-int write_layout_file(const char* path, const uint8_t* grid, const uint8_t (*switches)[2],
-                      const uint8_t (*labels)[2]) {
-    uint8_t bytes[LAYOUT_FILE_BYTES];
+namespace {
+
+void layout_bytes(uint8_t* bytes, const uint8_t* grid, const uint8_t (*switches)[2], const uint8_t (*labels)[2]) {
     make_header(bytes);
     uint8_t* p = bytes + FILE_HEADER_BYTES;
     p = put_word(put_word(put_word(p, 2), 1), 2);
@@ -117,12 +134,16 @@ int write_layout_file(const char* path, const uint8_t* grid, const uint8_t (*swi
         *p++ = labels[k][0];
         *p++ = labels[k][1];
     }
-    int f = dos_open(path, "wb");
-    if (f < 0) {
-        report_file_error();
-        return 0;
-    }
-    return write_and_close(f, bytes, sizeof bytes);
+}
+
+}  // namespace
+
+int write_layout_file(const char* path, const uint8_t* grid, const uint8_t (*switches)[2],
+                      const uint8_t (*labels)[2]) {
+    uint8_t bytes[LAYOUT_FILE_BYTES];
+    layout_bytes(bytes, grid, switches, labels);
+    int f = write_pending_file(path, bytes, sizeof bytes);
+    return f < 0 ? 0 : close_reported(f);
 }
 
 int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], uint8_t (*labels)[2]) {
@@ -153,8 +174,9 @@ int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], ui
 
 // ---------------------------------------------------------------- the image file
 
-int write_image_file(const char* path, const uint8_t* image) {
-    static uint8_t bytes[IMAGE_FILE_BYTES];
+namespace {
+
+void image_bytes(uint8_t* bytes, const uint8_t* image) {
     bytes[0] = 0;
     make_header(bytes + 1);
     uint8_t* line = bytes + 1 + FILE_HEADER_BYTES;
@@ -170,12 +192,16 @@ int write_image_file(const char* path, const uint8_t* image) {
             line[2 * m + 1] = static_cast<uint8_t>((((b >> 2) & 3) << 4) | (b & 3));
         }
     }
-    int f = dos_open(path, "wb");
-    if (f < 0) {
-        report_file_error();
-        return 0;
-    }
-    return write_and_close(f, bytes, sizeof bytes);
+}
+
+uint8_t image_file_bytes[IMAGE_FILE_BYTES];
+
+}  // namespace
+
+int write_image_file(const char* path, const uint8_t* image) {
+    image_bytes(image_file_bytes, image);
+    int f = write_pending_file(path, image_file_bytes, sizeof image_file_bytes);
+    return f < 0 ? 0 : close_reported(f);
 }
 
 int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing) {
@@ -186,7 +212,9 @@ int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing) {
         return 0;
     }
     if (dos_getc(f) != 0) {
-        dos_close(f);
+        // A first byte other than 0 is refused quietly; a read that fails
+        // there is a file that cannot be read.
+        if (dos_close(f) != 0) report_file_error();
         return 0;
     }
     uint8_t header[FILE_HEADER_BYTES];
@@ -254,13 +282,25 @@ void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t 
     if (len < 4 || full[len - 4] != '.') append_string(full, ".LYT");
     xy_putstr(8, 8, "Saving track layout", 7);
     xy_putstr(9, 8, "Saving switches", 7);
-    if (!write_layout_file(full, grid, switches, labels)) {
+    uint8_t lyt_bytes[LAYOUT_FILE_BYTES];
+    layout_bytes(lyt_bytes, grid, switches, labels);
+    const int lyt = write_pending_file(full, lyt_bytes, sizeof lyt_bytes);
+    if (lyt < 0) {
         clear_screen();
         return;
     }
     change_extension(full, "SCR");
     xy_putstr(10, 8, "Saving layout image", 7);
-    if (write_image_file(full, image)) {
+    image_bytes(image_file_bytes, image);
+    const int scr = write_pending_file(full, image_file_bytes, sizeof image_file_bytes);
+    // The new .LYT takes its place only after the new .SCR has.
+    bool saved = scr >= 0 && close_reported(scr);
+    if (saved) {
+        saved = close_reported(lyt);
+    } else {
+        dos_abandon(lyt);
+    }
+    if (saved) {
         makebox(21, 27, 25, 2, 0);
         xy_putstr(22, 28, "File saved successfully", 7);
         any_key_pause();
@@ -297,7 +337,14 @@ void delete_layout(char* path) {
     if (!layout_chosen(chosen, path)) return;
     char full[PATH_BYTES];
     data_file(full, path, chosen);
-    dos_delete(full);
+    // The chosen NAME.LYT is there: when it cannot be deleted the user is
+    // told, and its picture stays with it. A missing NAME.SCR is no error.
+    if (dos_delete(full) != 0) {
+        clear_screen();
+        report_file_error();
+        clear_screen();
+        return;
+    }
     change_extension(full, "SCR");
     dos_delete(full);
     clear_screen();

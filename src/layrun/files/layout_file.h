@@ -27,13 +27,18 @@ int write_layout_file(const char* path, const uint8_t* grid, const uint8_t (*swi
 int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], uint8_t (*labels)[2]);
 // -1 / 0 as above, from and to a picture in screen_image's layout for the
 // display mode. The reader clears `image` first; a file whose first byte is
-// not 0 is refused without a message; in EGA mode a complete read rebuilds
-// the plane buffers. `quiet_if_missing`: a file that cannot be opened gives
-// no message (the title picture may simply be absent).
+// not 0 is refused without a message (a read error there is reported); in
+// EGA mode a complete read rebuilds the plane buffers. `quiet_if_missing`: a
+// file that cannot be opened gives no message (the title picture may simply
+// be absent).
 int write_image_file(const char* path, const uint8_t* image);
 int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing = false);
 
-// The File menu's commands, on the text screen.
+// The File menu's commands, on the text screen. Save writes both files
+// before either replaces its old one, and NAME.LYT last, so that a failed
+// save leaves the old pair as it was ("Unable to process file"). Delete
+// removes NAME.LYT, then NAME.SCR; a NAME.LYT that cannot be deleted is said
+// so and keeps its NAME.SCR.
 void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
                  uint8_t (*labels)[2]);
 void load_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],

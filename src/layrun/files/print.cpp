@@ -143,6 +143,13 @@ void print_screen() {
         send_band(band);
     }
     printer_reset();
-    printer_job_end();
+    // A job that fails only at its end (the file cannot take its place) is a
+    // printer that did not take the page: the user is told as for one that
+    // fails on the way, unless already told and stopped there.
+    if (printer_job_end() != 0 && !gave_up) {
+        xy_putstr(14, 20, "Printer not ready: press <Esc> to stop.", 112);
+        while (egetcnb() != KEY_ESC) {
+        }
+    }
     setmode(3);
 }

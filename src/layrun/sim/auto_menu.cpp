@@ -111,11 +111,15 @@ void delete_sequence(char* path) {
     if (sequence_chosen(chosen, path)) {
         char full[PATH_BYTES];
         data_file(full, path, chosen);
-        dos_delete(full);
         clear_screen();
-        makebox(21, 27, 25, 2, 0);
-        xy_putstr(22, 34, "File Deleted", 7);
-        any_key_pause();
+        // The chosen file is there: one that cannot be deleted is said so.
+        if (dos_delete(full) != 0) {
+            report_file_error();
+        } else {
+            makebox(21, 27, 25, 2, 0);
+            xy_putstr(22, 34, "File Deleted", 7);
+            any_key_pause();
+        }
     }
     clear_screen();
 }

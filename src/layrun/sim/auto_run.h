@@ -26,5 +26,6 @@ int load_sequence(char* path, auto_sequence& sequence);
 // -1 when the file was read and holds a sequence that can be replayed;
 // else 0, and `sequence` is left as it was.
 int read_sequence(const char* file_name, auto_sequence& sequence);
-// Lets the user choose a file and deletes it.
+// Lets the user choose a file and deletes it ("Unable to process file" when
+// it cannot be deleted).
 void delete_sequence(char* path);

@@ -1,0 +1,25 @@
+#pragma once
+// The disk faults that tests arm (see the test seam in dos_file.h), as the
+// platform's file code asks about them: the DOS files and the printer's job
+// files and pictures. Internal to the platform layer.
+//
+// Each step of a file operation asks here first; a step of a file that has
+// already failed is not taken and does not count. When a fault fires, errno
+// holds what the host would have said: ENOSPC for write, flush and close, EIO
+// for read, ENOENT for commit, rename and delete (the folder is gone).
+#include "dos_file.h"
+
+#include <cstddef>
+
+// Disarms every fault, then arms the one that LAYRUN_FAIL_NEXT names, if any
+// (dos_files_start calls it).
+void faults_start();
+// At the end of the program: says on standard error when the fault armed from
+// LAYRUN_FAIL_NEXT never fired, so that a test that missed its step fails.
+void faults_end();
+
+// How many of the `count` bytes a write or read (`step`) may move; fewer than
+// `count` means that it fails after them.
+size_t fault_bytes(dos_step step, size_t count);
+// True when this flush, close, commit, rename or delete is to fail.
+bool fault_now(dos_step step);
