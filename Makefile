@@ -54,3 +54,15 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# Fuzzing: builds the libFuzzer targets of fuzz/ with clang in $(FUZZ_BUILD)
+# and runs each for FUZZ_SECONDS on a working copy of its corpus; fails on
+# any finding (see fuzz/run.sh).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLAYRUN_FUZZ=ON -DLAYRUN_TESTS=OFF -DLAYRUN_BENCHMARKS=OFF
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh $(FUZZ_BUILD)

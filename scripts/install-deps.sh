@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing layrun need, when missing.
 set -euo pipefail
 packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  desktop-file-utils groff-base)
+  desktop-file-utils groff-base
+  clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

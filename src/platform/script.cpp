@@ -77,6 +77,9 @@ bool parse_script(const std::string& text, script* out, std::string* error) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
+        // An event line is text: a zero byte would end a name or a number
+        // early, and typed as a key the keyboard buffer would drop it.
+        if (line.find('\0') != std::string::npos) return fail("a zero byte in the line");
         std::string rest = line.substr(first);
         size_t sp = rest.find(' ');
         std::string verb = lower(rest.substr(0, sp));
