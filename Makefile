@@ -4,7 +4,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench build deps clean install readme-pictures
+.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench build deps clean install readme-pictures \
+	web serve test-web
 
 deps:
 	@scripts/install-deps.sh
@@ -52,8 +53,34 @@ readme-pictures: build
 bench: build
 	./$(BUILD)/bench/layrun_bench
 
+# layrun in the browser, built with Debian's emscripten into $(WEB_BUILD):
+# the page index.html, layrun.js and layrun.wasm, and the data package
+# layrun.data with the sample files, which come from the native build in
+# $(BUILD), made first. `make serve` serves the page on this machine;
+# `make test-web` plays the browser test's scripts in headless Chromium.
+WEB_BUILD ?= build-web
+PORT ?= 8000
+# Debian's emscripten runs on the system's Node, which looks for Debian's
+# Node modules only where this says.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+web: deps
+	@scripts/install-web-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target layrun pictures title demo
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DLAYRUN_SAMPLES_FROM=$(abspath $(BUILD))
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve: web
+	@echo "layrun in the browser: open http://127.0.0.1:$(PORT)/ (Ctrl+C stops the server)"
+	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(PORT)
+
+test-web: web
+	@scripts/install-web-deps.sh test
+	web/tests/run.sh $(BUILD) $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
 
 # Fuzzing: builds the libFuzzer targets of fuzz/ with clang in $(FUZZ_BUILD)
 # and runs each for FUZZ_SECONDS on a working copy of its corpus; fails on

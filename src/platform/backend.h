@@ -1,8 +1,8 @@
 #pragma once
-// What a back end (window or headless) does for the emulated PC. Internal to
-// the platform layer: the machine state (video memory, keyboard buffer, mouse
-// driver) lives in machine.cpp; a back end feeds it host input, passes program
-// time and shows it.
+// What a back end (window, headless or the browser's) does for the emulated
+// PC. Internal to the platform layer: the machine state (video memory,
+// keyboard buffer, mouse driver) lives in machine.cpp; a back end feeds it
+// host input, passes program time and shows it.
 #include <cstdint>
 #include <string>
 
@@ -58,6 +58,8 @@ constexpr int64_t WAIT_FOREVER = INT64_MAX / 4;
 // Back end factories.
 backend* make_headless_backend(const platform_options& opt);
 backend* make_window_backend(const platform_options& opt);
+// The browser build's: the page's canvas, keyboard, mouse and Web Audio.
+backend* make_web_backend(const platform_options& opt);
 
 // --- the machine state, as the back ends feed it ---
 

@@ -2,18 +2,12 @@
 //
 // Program time passes only when the program waits: for a key, in a poll that
 // finds nothing (1 ms), or in a pause. Script events are applied at their
-// times, so the same script always gives the same run.
-//
-// The end: once every event has been applied and SCRIPT_EVENT_GAP_MS more
-// have passed, the script ends when the program asks for input with the
-// keyboard buffer empty. A mouse event counts as read only when the program
-// next asks the driver for its buttons, position or motion: until then the
-// end waits (a menu pauses between its looks at the mouse), but never longer
-// than SCRIPT_MOUSE_UNREAD_MS after the last event, for a program that does
-// not use the mouse at all.
+// times, so the same script always gives the same run; the run ends as
+// script_player.h says.
 #include "backend.h"
 #include "platform.h"
 #include "script.h"
+#include "script_player.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,27 +15,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
+void dump_screen(const std::string& file) { write_dump(file.c_str()); }
+
 class headless_backend final : public backend {
 public:
-    headless_backend(script s, FILE* sound_log) : script_(std::move(s)), sound_log_(sound_log) {}
+    headless_backend(script s, FILE* sound_log) : player_(std::move(s), dump_screen), sound_log_(sound_log) {}
 
     int64_t now_ms() override { return now_; }
-    void mouse_read() override { mouse_unread_ = false; }
+    void mouse_read() override { player_.mouse_read(); }
 
     void wait(int64_t until_ms, bool wake_on_key) override {
         for (;;) {
-            apply_due_events();
+            player_.apply_due(now_);
             if (wake_on_key && machine_key_waiting()) return;
             if (now_ >= until_ms) return;
             int64_t next = until_ms;
-            if (next_ < script_.events.size()) {
-                next = std::min(next, script_.events[next_].time_ms);
+            if (player_.events_left()) {
+                next = std::min(next, player_.next_event_ms());
             } else if (until_ms >= WAIT_FOREVER) {
                 // Nothing will ever arrive: let the script's end come.
-                now_ = std::max(now_, end_ms());
+                now_ = std::max(now_, player_.end_ms());
                 return;
             }
             now_ = std::max(now_, next);
@@ -49,8 +46,8 @@ public:
     }
 
     void input_wanted() override {
-        apply_due_events();
-        if (next_ >= script_.events.size() && now_ >= end_ms() && !machine_key_waiting()) {
+        player_.apply_due(now_);
+        if (player_.ended(now_) && !machine_key_waiting()) {
             std::fflush(stdout);
             std::fprintf(stderr, "input script ended\n");
             platform_exit(3);
@@ -78,62 +75,11 @@ public:
     }
 
 private:
-    // When the script may end: after its last event, and after a mouse event
-    // not yet read by the program, unless the program has let it lie too long.
-    int64_t end_ms() const {
-        int64_t end = script_.end_ms;
-        if (mouse_unread_) end = std::max(end, last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS);
-        return end;
-    }
-
-    void apply_due_events() {
-        while (next_ < script_.events.size() && script_.events[next_].time_ms <= now_) apply(script_.events[next_++]);
-    }
-
-    void apply(const script_event& e) {
-        int x = 0, y = 0;
-        if (e.kind != script_event::KEY && e.kind != script_event::DUMP) {
-            mouse_unread_ = true;
-            last_mouse_ms_ = e.time_ms;
-        }
-        switch (e.kind) {
-        case script_event::KEY: machine_push_key(e.a); break;
-        case script_event::MOUSE_AT:
-            machine_mouse_position(&x, &y);
-            machine_mouse_motion_pixels(e.a * 2 - x, e.b - y);
-            machine_mouse_set_position(e.a * 2, e.b);
-            break;
-        case script_event::MOUSE_MOVE: move_by_mickeys(e.a, e.b); break;
-        case script_event::MOUSE_DOWN: machine_mouse_button(e.a, true); break;
-        case script_event::MOUSE_UP: machine_mouse_button(e.a, false); break;
-        case script_event::DUMP: write_dump(e.file.c_str()); break;
-        }
-    }
-
-    // Mickeys move the pointer by 8 pixels per `ratio` mickeys, as the driver does.
-    void move_by_mickeys(int mx, int my) {
-        int rx = 8, ry = 16;
-        machine_mouse_ratio(&rx, &ry);
-        frac_x_ += mx * 8;
-        frac_y_ += my * 8;
-        int dx = frac_x_ / rx, dy = frac_y_ / ry;
-        frac_x_ -= dx * rx;
-        frac_y_ -= dy * ry;
-        int x = 0, y = 0;
-        machine_mouse_position(&x, &y);
-        machine_mouse_add_mickeys(mx, my);
-        machine_mouse_set_position(x + dx, y + dy);
-    }
-
-    script script_;
-    size_t next_ = 0;
+    script_player player_;
     int64_t now_ = 0;
     FILE* sound_log_;
     int64_t tone_start_ = 0;
     unsigned tone_divisor_ = 0;
-    int frac_x_ = 0, frac_y_ = 0;
-    bool mouse_unread_ = false;   // a mouse event the program has not asked the driver about
-    int64_t last_mouse_ms_ = 0;
 };
 
 // Reads the whole of `path`; false with the system's reason in `why`.

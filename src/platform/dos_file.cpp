@@ -7,6 +7,7 @@
 #include "dos_file.h"
 
 #include "dos_drives.h"
+#include "host_storage.h"
 #include "fault_seam.h"
 
 #include <algorithm>
@@ -307,6 +308,7 @@ bool finish_write(open_file* of) {
     ok = std::fclose(of->f) == 0 && !close_fails && ok;
     if (ok && !fault_now(dos_step::commit) && std::rename(of->temp_name.c_str(), of->name.c_str()) == 0) {
         sync_folder_of(of->name);
+        host_storage_changed();
         return true;
     }
     unlink(of->temp_name.c_str());
@@ -623,8 +625,9 @@ void dos_abandon(int handle) {
 int dos_delete(const char* name) {
     host_file hf;
     if (!resolve(name, false, &hf) || !S_ISREG(hf.st.st_mode) || read_only(hf.st)) return -1;
-    if (fault_now(dos_step::remove)) return -1;
-    return unlink(hf.path.c_str()) == 0 ? 0 : -1;
+    if (fault_now(dos_step::remove) || unlink(hf.path.c_str()) != 0) return -1;
+    host_storage_changed();
+    return 0;
 }
 
 int dos_rename(const char* from, const char* to) {
@@ -637,8 +640,9 @@ int dos_rename(const char* from, const char* to) {
         if (a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino) return 0;   // the same file
         if (!S_ISREG(b.st.st_mode) || read_only(b.st)) return -1;
     }
-    if (fault_now(dos_step::rename)) return -1;
-    return std::rename(a.path.c_str(), b.path.c_str()) == 0 ? 0 : -1;
+    if (fault_now(dos_step::rename) || std::rename(a.path.c_str(), b.path.c_str()) != 0) return -1;
+    host_storage_changed();
+    return 0;
 }
 
 // ---------------------------------------------------------------- drives and searches

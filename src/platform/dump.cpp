@@ -3,13 +3,18 @@
 #include "text_font.h"
 #include "video.h"
 
+#ifndef __EMSCRIPTEN__
 #include <png.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+// The browser build has no libpng: it encodes with the browser's own PNG
+// encoder (web_files.cpp).
+#ifndef __EMSCRIPTEN__
 bool write_png(const char* path, const uint32_t* rgb, int width, int height) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
@@ -44,6 +49,7 @@ bool write_png(const char* path, const uint32_t* rgb, int width, int height) {
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
 }
+#endif
 
 namespace {
 

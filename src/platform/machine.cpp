@@ -221,7 +221,12 @@ void platform_start(int argc, char** argv, const char* program) {
         option_error(program, "--headless needs --script FILE: without a window the script is the only input");
     if (!options.sound_log.empty() && !options.headless)
         option_error(program, "--sound-log needs --headless");
+#ifdef __EMSCRIPTEN__
+    // In the browser the page's canvas is the window.
+    the_backend = options.headless ? make_headless_backend(options) : make_web_backend(options);
+#else
     the_backend = options.headless ? make_headless_backend(options) : make_window_backend(options);
+#endif
     if (!the_backend) std::exit(1);
 }
 

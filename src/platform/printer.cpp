@@ -4,6 +4,7 @@
 #include "printer.h"
 
 #include "backend.h"
+#include "host_storage.h"
 #include "fault_seam.h"
 #include "printer_destination.h"
 
@@ -295,6 +296,15 @@ bool open_file(print_job& j, const std::string& path) {
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser starts no other programs: a command as the destination fails
+// as one that cannot be started.
+bool start_command(print_job& j, const std::vector<std::string>& words) {
+    j.path = joined(words);
+    complain("cannot start " + words[0] + ": the browser runs no other programs");
+    return false;
+}
+#else
 // A descriptor other than standard input, output or error: the command's end
 // of the pipe then always becomes its standard input by a real dup2.
 int off_standard(int fd) {
@@ -364,6 +374,7 @@ bool start_command(print_job& j, const std::vector<std::string>& words) {
     j.to = sink::command;
     return true;
 }
+#endif
 
 // Notes whether the command has ended, without waiting for it.
 void look_at_child(print_job& j) {
@@ -440,6 +451,7 @@ void write_picture(const print_job& j) {
     if (fd >= 0 && place_file(fd, temp, j.picture)) {
         // The user has no printer here: say where the page went.
         std::fprintf(stderr, "printed to %s, the page as a picture in %s\n", j.path.c_str(), j.picture.c_str());
+        host_offer_download(j.picture);
         return;
     }
     unlink(temp.c_str());
@@ -454,6 +466,7 @@ bool finish_file(print_job& j) {
     j.fd = -1;
     if (ok) {
         write_picture(j);
+        host_storage_changed();
         return true;
     }
     if (!j.failed) complain("cannot write " + j.path + ": " + reason());

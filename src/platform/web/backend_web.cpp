@@ -1,0 +1,545 @@
+// The browser back end: the page's canvas shows the emulated screen, the
+// page's key and mouse events feed the machine, and the speaker plays through
+// Web Audio (web_picture, web_keyboard, web_sound; the files are in
+// web_files). Program time is real time, the page's performance.now().
+//
+// Waiting: the program is built with -sASYNCIFY, and every wait it makes
+// (for a key, in a poll, a tone, the pacing of a tick) sleeps in page_sleep,
+// which hands control back to the browser's event loop until its time is up
+// or an event of the page wakes it. The event callbacks of emscripten/html5.h
+// only queue what they receive and wake the sleep; the events are handled in
+// the wait, on the program's side, as the window back end handles SDL's, so
+// that the mouse driver's event routine never runs in the middle of the
+// program's drawing.
+//
+// Pacing as in the window: the screen is compared with what was last shown
+// at most once per frame of the page (60 a second), and only after the
+// program has run; a frame is drawn only when something differs. A program
+// that polls without result for POLL_IDLE_AFTER_MS sleeps in each further
+// poll until input arrives, until the time it gave with poll_deadline_ms, or
+// until a frame shows that it changed the screen meanwhile: a program that
+// draws between its polls is at work and not waiting.
+//
+// A script: when the page's address names an input script (?script=FILE),
+// the page hands it over before the start and it is played as the headless
+// back end plays it (script_player.h), its events applied at their times in
+// real time; the keyboard and mouse of the page are not read meanwhile, so
+// that the run is the script's. Each dump goes into the page (web_files.h),
+// and a .png dump also brings a picture of the canvas as it shows the
+// screen then, NAME.canvas.png, with NAME.canvas.txt saying where it shows
+// the text cursor and the driver's pointer over the screen.
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/script.h"
+#include "platform/script_player.h"
+#include "platform/video.h"
+#include "web_files.h"
+#include "platform/web_keyboard.h"
+#include "web_picture.h"
+#include "web_sound.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int BLINK_MS = 267;            // text cursor on, then off, for this long
+constexpr int POLL_IDLE_AFTER_MS = 100;  // polls without result before they sleep longer
+constexpr int POLL_IDLE_MAX_MS = 10;     // the longest such poll while the program keeps time
+constexpr int FRAME_INTERVAL_MS = 16;    // the page is composed about 60 times a second
+constexpr int MAX_SLEEP_MS = 1000;
+constexpr int MAX_SCREEN_PIXELS = 640 * 200;
+constexpr int DRIVER_W = 640;            // driver coordinates in every mode
+constexpr int DRIVER_H = 200;
+constexpr char CANVAS[] = "#screen";
+
+// Sleeps until `ms` have passed or page_wake is called, returning to the
+// browser's event loop meanwhile.
+EM_ASYNC_JS(void, page_sleep, (double ms), {
+    await new Promise(function(resolve) {
+        var timer = 0;
+        var done = function() {
+            clearTimeout(timer);
+            Module.layrunWake = null;
+            resolve();
+        };
+        Module.layrunWake = done;
+        timer = setTimeout(done, ms);
+    });
+});
+
+EM_JS(void, page_wake, (), {
+    if (Module.layrunWake) Module.layrunWake();
+});
+
+// The canvas's place on the page in CSS pixels: left, top, width, height.
+EM_JS(void, canvas_rect, (double* out), {
+    var r = Module.canvas.getBoundingClientRect();
+    HEAPF64[out >> 3] = r.left;
+    HEAPF64[(out >> 3) + 1] = r.top;
+    HEAPF64[(out >> 3) + 2] = r.width;
+    HEAPF64[(out >> 3) + 3] = r.height;
+});
+
+// The page's own pointer over the canvas, hidden while the driver's pointer
+// is drawn in the picture.
+EM_JS(void, page_pointer_hidden, (int hidden), {
+    Module.canvas.style.cursor = hidden ? "none" : "";
+});
+
+// What the page's callbacks queue for the wait.
+struct host_input {
+    enum kind_t { KEY_DOWN, KEY_UP, MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_LEFT, FOCUS_LOST } kind;
+    web_key_event key;
+    double x = 0, y = 0;     // the pointer in CSS pixels from the canvas's corner
+    double dx = 0, dy = 0;   // its motion in CSS pixels
+    int button = 0;          // 0 left, 1 right
+};
+
+class web_backend;
+web_backend* the_web_backend = nullptr;   // for the script's dumps
+
+class web_backend final : public backend {
+public:
+    explicit web_backend(const platform_options& opt) : opt_(opt) {}
+
+    bool open();
+
+    int64_t now_ms() override { return static_cast<int64_t>(emscripten_get_now() - start_ms_); }
+    void wait(int64_t until_ms, bool wake_on_key) override;
+    void input_wanted() override;
+    void idle_poll() override;
+    int64_t program_clock_ms() override {
+        clock_read_ = true;
+        return now_ms();
+    }
+    void poll_deadline(int64_t deadline_ms) override { poll_deadline_ms_ = deadline_ms; }
+    void present_for(int ms) override;
+    void tone_on(unsigned divisor) override { sound_.tone_on(divisor, now_ms()); }
+    void tone_off() override { sound_.tone_off(now_ms()); }
+    void bell() override { sound_.bell(now_ms()); }
+    void mouse_reset() override;
+    void mouse_read() override {
+        if (player_) player_->mouse_read();
+    }
+    void shutdown() override;
+
+    // Draws the screen as it stands now, whether or not it changed, and
+    // says what the picture shows besides the screen: "cursor ROW COL" for
+    // the text cursor, "pointer X Y" for the driver's pointer (driver
+    // coordinates), a line each.
+    std::string present_now() {
+        force_ = true;
+        look(now_ms());
+        return overlays_;
+    }
+
+private:
+    // What wakes a wait before its time: a key; any input; any input or a
+    // frame that shows a change the program made (an idle poll).
+    enum wake { WAKE_AT_TIME, WAKE_ON_KEY, WAKE_ON_INPUT, WAKE_ON_INPUT_OR_DRAWN };
+    // Returns whether a frame showed a change the program made.
+    bool wait_for(int64_t until_ms, wake on);
+    bool load_script();
+    void take_events();
+    void handle(const host_input& in);
+    void input_arrived() {
+        input_came_ = true;
+        idle_since_ms_ = -1;
+    }
+    // The next time the script needs the wait to wake: its next event, or
+    // its end during a wait without end.
+    int64_t next_script_ms(int64_t until_ms) const;
+    bool script_over(int64_t until_ms, int64_t now) const {
+        return player_ && until_ms >= WAIT_FOREVER && player_->ended(now);
+    }
+    void pointer_to_driver(double cx, double cy, int* x, int* y, double* per_x, double* per_y) const;
+    void update_host_cursor();
+    bool blink_matters() const;
+    bool blink_due(int64_t now) const { return blink_matters() && (now / BLINK_MS) % 2 != shown_blink_phase_; }
+    bool look_wanted(int64_t now) const { return check_pending_ || force_ || blink_due(now); }
+    // Looks at the screen and draws a frame when it may differ from the one
+    // shown; true when the program had changed the screen.
+    bool look(int64_t now);
+
+    static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
+    static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self);
+    static EM_BOOL on_blur(int type, const EmscriptenFocusEvent* e, void* self);
+    void queue(const host_input& in) {
+        inputs_.push_back(in);
+        page_wake();
+    }
+
+    platform_options opt_;
+    double start_ms_ = 0;
+    std::unique_ptr<script_player> player_;
+    std::deque<host_input> inputs_;
+
+    web_picture picture_;
+    std::vector<uint32_t> pixels_ = std::vector<uint32_t>(MAX_SCREEN_PIXELS);
+    int64_t last_look_ms_ = -1000000;
+    int shown_blink_phase_ = -1;
+    bool check_pending_ = true;  // the program ran since the screen was last looked at
+    bool force_ = true;          // the canvas needs drawing even if the screen did not change
+    int depth_ = 0;              // nested waits (a mouse event routine may call the driver)
+    bool input_came_ = false;    // input arrived during the current wait
+
+    int64_t idle_since_ms_ = -1;
+    bool clock_read_ = false;
+    int64_t poll_deadline_ms_ = -1;
+
+    web_keyboard keyboard_;
+    web_sound sound_;
+    bool pointer_over_ = false;   // the page's pointer is over the canvas, at pointer_x_, pointer_y_
+    double pointer_x_ = 0, pointer_y_ = 0;
+    bool buttons_held_ = false;
+    bool host_cursor_hidden_ = false;
+    std::string overlays_;   // what the last frame drew over the screen (present_now)
+};
+
+void dump_for_page(const std::string& file) {
+    // The name as the script gives it, without folders: the dumps have a
+    // folder of their own.
+    std::string name = file.substr(file.find_last_of("/\\") + 1);
+    std::string path = std::string(WEB_DUMP_DIR) + "/" + name;
+    if (write_dump(path.c_str())) web_dump_written(path);
+    const std::string png = ".png";
+    if (name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0) {
+        std::string shown = path.substr(0, path.size() - png.size()) + ".canvas";
+        std::string overlays = the_web_backend->present_now();
+        if (!web_picture::capture(shown + ".png")) {
+            std::fprintf(stderr, "dump %s: the browser did not give a picture of the canvas\n", name.c_str());
+            return;
+        }
+        // What the canvas shows over the screen, for whoever compares the two.
+        std::ofstream(shown + ".txt") << overlays;
+        web_dump_written(shown + ".txt");
+        web_dump_written(shown + ".png");
+    }
+}
+
+bool web_backend::open() {
+    start_ms_ = emscripten_get_now();
+    web_files_start();
+    if (!load_script()) return false;
+    emscripten_set_keydown_callback(CANVAS, this, true, on_key);
+    emscripten_set_keyup_callback(CANVAS, this, true, on_key);
+    emscripten_set_mousedown_callback(CANVAS, this, true, on_mouse);
+    // Up and motion from the whole page: a button let go, or a drag that
+    // leaves the canvas, still reaches the driver.
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, on_mouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, on_mouse);
+    emscripten_set_mouseleave_callback(CANVAS, this, true, on_mouse);
+    emscripten_set_blur_callback(CANVAS, this, true, on_blur);
+    force_ = true;
+    return true;
+}
+
+// The page's input script, when it handed one over. One that cannot be
+// parsed ends the program with status 2, as in the headless back end.
+bool web_backend::load_script() {
+    std::ifstream in(WEB_SCRIPT_FILE, std::ios::binary);
+    if (!in) return true;
+    std::ostringstream text;
+    text << in.rdbuf();
+    script s;
+    std::string error;
+    if (!parse_script(text.str(), &s, &error)) {
+        std::fprintf(stderr, "%s: script %s, %s\n", opt_.program.c_str(), web_script_name().c_str(), error.c_str());
+        platform_exit(2);
+    }
+    player_ = std::make_unique<script_player>(std::move(s), dump_for_page);
+    return true;
+}
+
+// ---- the page's events, queued
+
+EM_BOOL web_backend::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
+    auto* b = static_cast<web_backend*>(self);
+    if (b->player_) return EM_FALSE;   // a script plays: the keys are the browser's
+    host_input in{type == EMSCRIPTEN_EVENT_KEYDOWN ? host_input::KEY_DOWN : host_input::KEY_UP, {}};
+    in.key = web_key_event{e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0, e->metaKey != 0};
+    if (type != EMSCRIPTEN_EVENT_KEYDOWN) {
+        b->queue(in);
+        return EM_FALSE;
+    }
+    bool for_program = translate_web_key(in.key).for_program;
+    // The browser's own repeat is replaced by the PC's.
+    if (for_program && !e->repeat) b->queue(in);
+    return for_program ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL web_backend::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
+    auto* b = static_cast<web_backend*>(self);
+    if (b->player_) return EM_FALSE;
+    double r[4];
+    canvas_rect(r);
+    host_input in{host_input::MOUSE_MOVE, {}};
+    in.x = e->clientX - r[0];
+    in.y = e->clientY - r[1];
+    in.dx = e->movementX;
+    in.dy = e->movementY;
+    in.button = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
+    bool inside = in.x >= 0 && in.y >= 0 && in.x < r[2] && in.y < r[3];
+    switch (type) {
+    case EMSCRIPTEN_EVENT_MOUSEDOWN:
+        if (in.button < 0) return EM_FALSE;
+        in.kind = host_input::MOUSE_DOWN;
+        break;
+    case EMSCRIPTEN_EVENT_MOUSEUP:
+        if (in.button < 0) return EM_FALSE;
+        in.kind = host_input::MOUSE_UP;
+        break;
+    case EMSCRIPTEN_EVENT_MOUSELEAVE: in.kind = host_input::MOUSE_LEFT; break;
+    default:
+        // Motion over the rest of the page counts only in a drag.
+        if (!inside && !b->buttons_held_) return EM_FALSE;
+        break;
+    }
+    b->queue(in);
+    return EM_FALSE;
+}
+
+EM_BOOL web_backend::on_blur(int, const EmscriptenFocusEvent*, void* self) {
+    auto* b = static_cast<web_backend*>(self);
+    b->queue(host_input{host_input::FOCUS_LOST, {}});
+    return EM_FALSE;
+}
+
+// ---- the events, handled in the wait
+
+void web_backend::take_events() {
+    while (!inputs_.empty()) {
+        host_input in = inputs_.front();
+        inputs_.pop_front();
+        handle(in);
+    }
+}
+
+void web_backend::handle(const host_input& in) {
+    int x = 0, y = 0;
+    double per_x = 1, per_y = 1;
+    switch (in.kind) {
+    case host_input::KEY_DOWN:
+        for (int c : keyboard_.key_down(in.key, now_ms())) machine_push_key(c);
+        break;
+    case host_input::KEY_UP: keyboard_.key_up(in.key.code); break;
+    case host_input::MOUSE_MOVE:
+        pointer_over_ = true;
+        pointer_x_ = in.x;
+        pointer_y_ = in.y;
+        pointer_to_driver(in.x, in.y, &x, &y, &per_x, &per_y);
+        machine_mouse_motion_pixels(in.dx * per_x, in.dy * per_y);
+        machine_mouse_set_position(x, y);
+        break;
+    case host_input::MOUSE_DOWN:
+    case host_input::MOUSE_UP:
+        pointer_to_driver(in.x, in.y, &x, &y, &per_x, &per_y);
+        machine_mouse_set_position(x, y);
+        machine_mouse_button(in.button, in.kind == host_input::MOUSE_DOWN);
+        buttons_held_ = machine_mouse_buttons() != 0;
+        break;
+    case host_input::MOUSE_LEFT: pointer_over_ = false; break;
+    case host_input::FOCUS_LOST:
+        keyboard_.stop_repeat();
+        for (int b = 0; b < 2; ++b)
+            if (machine_mouse_buttons() & (1 << b)) machine_mouse_button(b, false);
+        buttons_held_ = false;
+        break;
+    }
+    input_arrived();
+}
+
+// A position over the canvas (CSS pixels) in driver coordinates, through the
+// picture rectangle, and the driver pixels per CSS pixel in each direction.
+void web_backend::pointer_to_driver(double cx, double cy, int* x, int* y, double* per_x, double* per_y) const {
+    double css_w = 1, css_h = 1;
+    int w = 1, h = 1;
+    emscripten_get_element_css_size(CANVAS, &css_w, &css_h);
+    emscripten_get_canvas_element_size(CANVAS, &w, &h);
+    double sx = std::max(w, 1) / std::max(css_w, 1.0);   // canvas pixels per CSS pixel
+    double sy = std::max(h, 1) / std::max(css_h, 1.0);
+    picture_area r = web_picture_area(std::max(w, 1), std::max(h, 1));
+    double px = (cx + 0.5) * sx - r.x;
+    double py = (cy + 0.5) * sy - r.y;
+    *x = std::clamp(static_cast<int>(std::floor(px * DRIVER_W / r.w)), 0, DRIVER_W - 1);
+    *y = std::clamp(static_cast<int>(std::floor(py * DRIVER_H / r.h)), 0, DRIVER_H - 1);
+    *per_x = sx * DRIVER_W / r.w;
+    *per_y = sy * DRIVER_H / r.h;
+}
+
+// The driver was reset: it takes the page's pointer's place when that is
+// over the canvas, else it keeps its centre.
+void web_backend::mouse_reset() {
+    if (player_ || !pointer_over_) return;
+    int x = 0, y = 0;
+    double per_x = 1, per_y = 1;
+    pointer_to_driver(pointer_x_, pointer_y_, &x, &y, &per_x, &per_y);
+    machine_mouse_set_position(x, y);
+}
+
+void web_backend::update_host_cursor() {
+    bool hide = !opt_.no_mouse && machine_mouse_in_use() && machine_mouse_pointer_visible();
+    if (hide == host_cursor_hidden_) return;
+    page_pointer_hidden(hide ? 1 : 0);
+    host_cursor_hidden_ = hide;
+}
+
+// ---- time
+
+void web_backend::wait(int64_t until_ms, bool wake_on_key) {
+    if (until_ms > now_ms()) {
+        // A pause or a wait for a key: the program is not polling.
+        idle_since_ms_ = -1;
+        clock_read_ = false;
+        poll_deadline_ms_ = -1;
+    }
+    wait_for(until_ms, wake_on_key ? WAKE_ON_KEY : WAKE_AT_TIME);
+}
+
+void web_backend::input_wanted() {
+    if (!player_) return;
+    int64_t now = now_ms();
+    player_->apply_due(now);
+    if (player_->ended(now) && !machine_key_waiting()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "input script ended\n");
+        platform_exit(3);
+    }
+}
+
+void web_backend::present_for(int ms) {
+    idle_since_ms_ = -1;
+    const int64_t until = now_ms() + ms;
+    const int64_t frame_at = last_look_ms_ + FRAME_INTERVAL_MS;
+    if (frame_at > now_ms()) wait_for(std::min(frame_at, until), WAKE_AT_TIME);
+    check_pending_ = true;
+    look(now_ms());
+    if (now_ms() < until) wait_for(until, WAKE_ON_INPUT);
+}
+
+void web_backend::idle_poll() {
+    int64_t now = now_ms();
+    if (idle_since_ms_ < 0) {
+        idle_since_ms_ = now;
+        clock_read_ = false;
+    }
+    int64_t until = now + 1;
+    if (now - idle_since_ms_ >= POLL_IDLE_AFTER_MS) {
+        if (poll_deadline_ms_ > now)
+            until = poll_deadline_ms_;
+        else if (clock_read_)
+            until = now + POLL_IDLE_MAX_MS;
+        else
+            until = WAIT_FOREVER;
+    }
+    // A program that changes the screen between its polls is at work, not
+    // waiting (printing checks for Esc between its bands): such a poll
+    // returns with the frame that shows the change, and the polls after it
+    // start again at a millisecond each.
+    if (wait_for(until, WAKE_ON_INPUT_OR_DRAWN)) idle_since_ms_ = -1;
+}
+
+int64_t web_backend::next_script_ms(int64_t until_ms) const {
+    if (!player_) return INT64_MAX;
+    if (player_->events_left()) return player_->next_event_ms();
+    return until_ms >= WAIT_FOREVER ? player_->end_ms() : INT64_MAX;
+}
+
+bool web_backend::wait_for(int64_t until_ms, wake on) {
+    int64_t now = now_ms();
+    if (depth_ > 0 && until_ms <= now) return false;   // a nested poll: the outer wait takes the events
+    ++depth_;
+    bool drawn = false;   // a frame showed a change the program made
+    check_pending_ = true;
+    input_came_ = false;
+    // The program waits for a key: show the screen as it stands now.
+    if (on == WAKE_ON_KEY && until_ms - now > FRAME_INTERVAL_MS && !machine_key_waiting()) look(now);
+
+    for (;;) {
+        take_events();
+        now = now_ms();
+        if (player_ && player_->events_left() && player_->next_event_ms() <= now) {
+            player_->apply_due(now);
+            input_arrived();
+        }
+        for (int c : keyboard_.run_repeat(now, machine_key_waiting())) machine_push_key(c);
+        sound_.settle(now);
+        if (look_wanted(now) && now - last_look_ms_ >= FRAME_INTERVAL_MS) drawn = look(now) || drawn;
+        if (on != WAKE_AT_TIME && machine_key_waiting()) break;
+        if ((on == WAKE_ON_INPUT || on == WAKE_ON_INPUT_OR_DRAWN) && input_came_) break;
+        if (on == WAKE_ON_INPUT_OR_DRAWN && drawn) break;
+        if (now >= until_ms || script_over(until_ms, now)) break;
+
+        int64_t next = std::min({until_ms, keyboard_.next_repeat_ms(), sound_.settle_due_ms(), next_script_ms(until_ms)});
+        if (blink_matters()) next = std::min(next, (now / BLINK_MS + 1) * BLINK_MS);
+        if (look_wanted(now)) next = std::min(next, last_look_ms_ + FRAME_INTERVAL_MS);
+        int64_t timeout = std::clamp<int64_t>(next - now, 0, MAX_SLEEP_MS);
+        if (timeout > 0) page_sleep(static_cast<double>(timeout));
+    }
+    --depth_;
+    return drawn;
+}
+
+// ---- picture
+
+bool web_backend::blink_matters() const {
+    int mode = video_get_mode();
+    if (mode == 4 || mode == 5 || mode == 13) return false;
+    int row = 0, col = 0;
+    video_get_cursor(&row, &col);
+    return row < TEXT_ROWS && col < TEXT_COLS;
+}
+
+bool web_backend::look(int64_t now) {
+    last_look_ms_ = now;
+    check_pending_ = false;
+    update_host_cursor();
+    bool changed = machine_screen_changed();
+    if (!changed && !force_ && !blink_due(now)) return false;
+    int phase = static_cast<int>((now / BLINK_MS) % 2);
+    int w = 0, h = 0;
+    render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true});
+    shown_blink_phase_ = phase;
+    overlays_.clear();
+    int row = 0, col = 0, x = 0, y = 0;
+    video_get_cursor(&row, &col);
+    if (phase == 0 && blink_matters()) overlays_ += "cursor " + std::to_string(row) + " " + std::to_string(col) + "\n";
+    machine_mouse_position(&x, &y);
+    if (machine_mouse_pointer_visible()) overlays_ += "pointer " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    picture_.show(pixels_.data(), w, h, force_);
+    force_ = false;
+    return changed;
+}
+
+void web_backend::shutdown() {
+    emscripten_html5_remove_all_event_listeners();
+    sound_.tone_off(now_ms());
+    sound_.settle(INT64_MAX / 2);
+    page_pointer_hidden(0);
+    the_web_backend = nullptr;
+}
+
+}  // namespace
+
+backend* make_web_backend(const platform_options& opt) {
+    auto* b = new web_backend(opt);
+    the_web_backend = b;
+    if (!b->open()) {
+        the_web_backend = nullptr;
+        delete b;
+        return nullptr;
+    }
+    return b;
+}

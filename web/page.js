@@ -1,0 +1,277 @@
+// The page around layrun's canvas. Built into layrun.js ahead of emscripten's
+// runtime (--pre-js), so that it shares FS and IDBFS with it.
+//
+// Before main runs it lays out the program's files (src/platform/web/
+// web_files.h): the browser's storage mounted as /data, the current
+// directory; the input script, when the address names one, in /page. It keeps
+// the canvas at 4:3 in the window, and fills the panel beside it: the layouts
+// in the storage with Download and Upload, the printed pages, a script's
+// dumps and the program's messages.
+//
+// The address may say:
+//   script=FILE[,FILE...]  play FILE, a path relative to the page, as the
+//                          input script; when the program has ended the page
+//                          loads itself again with the rest of the list
+//   report=/PATH/          send each dump, each printed page, the time of the
+//                          first picture (first-picture.txt) and at each end
+//                          the status and messages (end-SCRIPT.txt) with
+//                          PUT /PATH/NAME to the page's own server (what the
+//                          browser test reads)
+'use strict';
+
+(function() {
+  var params = new URLSearchParams(location.search);
+  var scripts = (params.get('script') || '').split(',').filter(function(s) { return s; });
+  // Only a path on the page's own server: nothing leaves for elsewhere.
+  var report = /^\/[^\/]/.test(params.get('report') || '') ? params.get('report') : '';
+  var sending = [];   // reports under way
+  var messages = [];
+  var ended = false;
+
+  function el(id) { return document.getElementById(id); }
+  var canvas = el('screen');
+  Module.canvas = canvas;
+  Module.layrunScriptName = scripts[0] || '';
+
+  function status(text) { el('status').textContent = text; }
+
+  function log(text) {
+    messages.push(text);
+    console.log(text);
+    var out = el('log');
+    out.textContent += text + '\n';
+    out.scrollTop = out.scrollHeight;
+  }
+  Module.print = log;
+  Module.printErr = log;
+  window.addEventListener('error', function(e) { log('page error: ' + e.message); });
+
+  function send(name, body) {
+    if (!report) return;
+    sending.push(fetch(report + encodeURIComponent(name), { method: 'PUT', body: body }).catch(function(e) {
+      console.log('report ' + name + ': ' + e);
+    }));
+  }
+
+  function link(list, name, bytes, type) {
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], { type: type }));
+    a.download = name;
+    a.textContent = name;
+    var item = document.createElement('li');
+    item.appendChild(a);
+    el(list).appendChild(item);
+    el(list).parentNode.hidden = false;
+    return a;
+  }
+
+  // ---- the storage
+
+  var saving = Promise.resolve(1);
+  // Brings the browser's storage up to date with /data: 1 when saved, 0
+  // when the browser refused. One save at a time, in order.
+  Module.layrunSaveStorage = function() {
+    saving = saving.then(function() {
+      return new Promise(function(resolve) {
+        FS.syncfs(false, function(error) {
+          if (error) log('The browser did not save the files: ' + error);
+          resolve(error ? 0 : 1);
+        });
+      });
+    });
+    saving.then(refreshLayouts);
+    return saving;
+  };
+
+  Module.preRun = (Module.preRun || []).concat([function() {
+    FS.mkdir('/data');
+    FS.mount(IDBFS, {}, '/data');
+    FS.mkdir('/page');
+    FS.mkdir('/page/dumps');
+    addRunDependency('layrun-storage');
+    FS.syncfs(true, function(error) {
+      if (error) log('The browser\'s storage cannot be read (' + error + '): files last only while the page is open.');
+      FS.chdir('/data');
+      removeRunDependency('layrun-storage');
+    });
+    if (!scripts.length) return;
+    addRunDependency('layrun-script');
+    fetch(scripts[0]).then(function(response) {
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      return response.arrayBuffer();
+    }).then(function(bytes) {
+      FS.writeFile('/page/input.script', new Uint8Array(bytes));
+      removeRunDependency('layrun-script');
+    }).catch(function(e) {
+      // As the headless program: a script that cannot be read ends the run
+      // with status 2, here before it starts.
+      log('layrun: cannot read the script ' + scripts[0] + ': ' + e.message);
+      finish(2);
+    });
+  }]);
+
+  // ---- the program's files for the page
+
+  Module.layrunDumpWritten = function(path) {
+    var name = path.split('/').pop();
+    var bytes = FS.readFile(path);
+    link('dumps', name, bytes, /\.png$/.test(name) ? 'image/png' : 'text/plain');
+    send(name, bytes);
+  };
+
+  Module.layrunOfferDownload = function(path) {
+    var name = path.split('/').pop();
+    var bytes = FS.readFile(path);
+    link('printed', name, bytes, 'image/png');
+    send(name, bytes);
+    status('Printed: ' + name + ' is ready to download.');
+  };
+
+  Module.layrunFirstPicture = function(ms) {
+    console.log('first picture after ' + Math.round(ms) + ' ms');
+    send('first-picture.txt', String(Math.round(ms)) + '\n');
+  };
+
+  // ---- the end
+
+  function finish(code) {
+    if (ended) return;
+    ended = true;
+    status('layrun has ended (status ' + code + ').');
+    el('again').hidden = false;
+    var script = scripts[0] ? scripts[0].split('/').pop() : 'page';
+    send('end-' + script + '.txt', 'status ' + code + '\n' + messages.join('\n') + '\n');
+    Promise.all(sending).then(function() {
+      if (scripts.length < 2) return;
+      params.set('script', scripts.slice(1).join(','));
+      location.replace('?' + params.toString());
+    });
+  }
+  Module.onExit = finish;
+  // The end of the program unwinds through a sleep's promise as ExitStatus.
+  window.addEventListener('unhandledrejection', function(e) {
+    if (e.reason && e.reason.name === 'ExitStatus') e.preventDefault();
+  });
+  Module.onAbort = function(what) {
+    log('layrun stopped: ' + what);
+    finish('abort');
+  };
+  Module.onRuntimeInitialized = function() {
+    status(scripts.length ? 'Playing the script ' + scripts[0] + '.' : 'Click the picture to type; the mouse works in it too.');
+    refreshLayouts();
+    canvas.focus();
+  };
+  el('again').addEventListener('click', function() {
+    params.delete('script');
+    location.replace('?' + params.toString());
+  });
+
+  // ---- the canvas: 4:3 in the space beside the panel, at the display's pixels
+
+  function fit() {
+    var stage = el('stage');
+    var w = Math.max(stage.clientWidth, 160), h = Math.max(stage.clientHeight, 120);
+    var cw = Math.min(w, Math.floor(h * 4 / 3)), ch = Math.floor(cw * 3 / 4);
+    canvas.style.width = cw + 'px';
+    canvas.style.height = ch + 'px';
+    var ratio = window.devicePixelRatio || 1;
+    var pw = Math.round(cw * ratio), ph = Math.round(ch * ratio);
+    if (canvas.width === pw && canvas.height === ph) return;
+    canvas.width = pw;
+    canvas.height = ph;
+    if (Module.redrawPicture) Module.redrawPicture();
+  }
+  new ResizeObserver(fit).observe(el('stage'));
+  window.addEventListener('resize', fit);
+  fit();
+  canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+  canvas.addEventListener('mousedown', function() { canvas.focus(); });
+
+  // ---- layouts in and out: NAME.LYT and NAME.SCR, and a sequence NAME.ATO
+
+  var KINDS = ['LYT', 'SCR', 'ATO'];
+  var DOS_NAME = /^([A-Za-z0-9_!#$%&'()@^{}~-]{1,8})\.(lyt|scr|ato)$/i;
+
+  function dataNames() {
+    try {
+      return FS.readdir('/data').filter(function(n) { return n !== '.' && n !== '..'; });
+    } catch (e) {
+      return [];
+    }
+  }
+
+  // The name in /data that `name` stands for without regard to case, as the
+  // program's file lookups match, or null.
+  function stored(name) {
+    var names = dataNames();
+    if (names.indexOf(name) >= 0) return name;
+    for (var i = 0; i < names.length; ++i)
+      if (names[i].toUpperCase() === name.toUpperCase()) return names[i];
+    return null;
+  }
+
+  function refreshLayouts() {
+    var select = el('layouts');
+    var keep = select.value;
+    var found = {};
+    dataNames().forEach(function(n) {
+      var m = DOS_NAME.exec(n);
+      if (m) found[m[1].toUpperCase()] = true;
+    });
+    var names = Object.keys(found).sort();
+    select.textContent = '';
+    names.forEach(function(n) { select.appendChild(new Option(n, n)); });
+    if (found[keep]) select.value = keep;
+    el('download').disabled = names.length === 0;
+  }
+  el('layouts').addEventListener('focus', refreshLayouts);
+
+  function filesMessage(text) { el('files-message').textContent = text; }
+
+  el('download').addEventListener('click', function() {
+    var base = el('layouts').value;
+    var taken = [];
+    KINDS.forEach(function(kind) {
+      var name = stored(base + '.' + kind);
+      if (!name) return;
+      var a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([FS.readFile('/data/' + name)], { type: 'application/octet-stream' }));
+      a.download = name.toUpperCase();
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(function() { URL.revokeObjectURL(a.href); }, 60000);
+      taken.push(name.toUpperCase());
+    });
+    filesMessage(taken.length ? 'Downloading ' + taken.join(', ') + '.' : 'Nothing to download.');
+  });
+
+  el('upload').addEventListener('change', function() {
+    var files = Array.prototype.slice.call(this.files);
+    this.value = '';
+    Promise.all(files.map(function(f) {
+      return f.arrayBuffer().then(function(b) { return { name: f.name, bytes: new Uint8Array(b) }; });
+    })).then(function(list) {
+      var put = [], refused = [];
+      list.forEach(function(f) {
+        var m = DOS_NAME.exec(f.name);
+        if (!m) {
+          refused.push(f.name);
+          return;
+        }
+        // A file of that name in any case is replaced and keeps its spelling;
+        // the bytes take its place whole, through a temporary file.
+        var target = stored(f.name) || (m[1] + '.' + m[2]).toUpperCase();
+        var temp = '/data/' + target + '.upload';
+        FS.writeFile(temp, f.bytes);
+        FS.rename(temp, '/data/' + target);
+        put.push(target);
+      });
+      var text = put.length ? 'Uploaded ' + put.join(', ') + '.' : '';
+      if (refused.length)
+        text += ' Not taken (a name of up to 8 characters and .LYT, .SCR or .ATO): ' + refused.join(', ') + '.';
+      filesMessage(text.trim());
+      if (put.length) Module.layrunSaveStorage();
+    });
+  });
+})();

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The browser test: headless Chromium opens the page with the scripts
+# web-draw.script and then, the page loaded again, web-run.script (track laid
+# and saved, then the layout loaded from the browser's storage, a train run
+# and the layout printed); compare.py then checks every dump, the canvas and
+# the printed page against what the headless layrun writes for the same
+# scripts in one folder.
+#
+#     web/tests/run.sh NATIVE_BUILD WEB_BUILD
+#
+# The page is served on the loopback address by server.py, which also takes
+# the page's reports. Works in a scratch folder under $TMPDIR, removed
+# afterwards unless LAYRUN_KEEP_SCRATCH=1.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+native=$(cd "${1:?usage: run.sh NATIVE_BUILD WEB_BUILD}" && pwd)
+web=$(cd "${2:?usage: run.sh NATIVE_BUILD WEB_BUILD}" && pwd)
+scripts=(web-draw web-run)
+# A run that has not ended by then has hung: it fails (no measure of speed).
+limit_s=180
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/layrun-web-test.XXXXXX")
+server=""
+browser=""
+cleanup() {
+  [[ -n $browser ]] && kill "$browser" 2>/dev/null && wait "$browser" 2>/dev/null
+  [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  if [[ ${LAYRUN_KEEP_SCRATCH:-} == 1 ]]; then echo "scratch kept: $scratch"; else rm -rf "$scratch"; fi
+}
+trap cleanup EXIT
+
+# The headless runs, one after the other in one folder with the samples.
+mkdir "$scratch/native"
+cp "$native"/pictures/*.pic "$native"/samples/layrun.ttl "$native"/samples/DEMO.* "$scratch/native/"
+expected=()
+for s in "${scripts[@]}"; do
+  status=0
+  (cd "$scratch/native" && exec "$native/layrun" --headless --script "$here/$s.script") 2>"$scratch/native/$s.err" ||
+    status=$?
+  expected+=("$here/$s.script=$status")
+done
+
+# The page, in a browser profile of its own (an empty storage).
+mkdir "$scratch/reports"
+/usr/bin/python3 "$here/server.py" "$web" "$scratch/reports" "$scratch/port" &
+server=$!
+for _ in $(seq 100); do [[ -s $scratch/port ]] && break; sleep 0.1; done
+port=$(cat "$scratch/port")
+list=$(printf 'scripts/%s.script,' "${scripts[@]}")
+url="http://127.0.0.1:$port/index.html?script=${list%,}&report=/report/"
+sandbox=()
+[[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)   # Chromium's sandbox does not run as root
+chromium --headless=new "${sandbox[@]}" --user-data-dir="$scratch/profile" --window-size=1800,1200 \
+  --no-first-run --no-default-browser-check --autoplay-policy=no-user-gesture-required "$url" \
+  >"$scratch/chromium.log" 2>&1 &
+browser=$!
+last="$scratch/reports/end-${scripts[-1]}.script.txt"
+for _ in $(seq $((limit_s * 5))); do
+  [[ -e $last ]] && break
+  kill -0 "$browser" 2>/dev/null || break
+  sleep 0.2
+done
+[[ -e $last ]] || echo "the page did not finish the scripts within ${limit_s} s" >&2
+
+/usr/bin/python3 "$here/compare.py" "$scratch/native" "$scratch/reports" "${expected[@]}"

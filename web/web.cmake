@@ -1,0 +1,66 @@
+# The browser build, configured with emscripten's CMake wrapper:
+#
+#     emcmake cmake -S . -B build-web -DLAYRUN_SAMPLES_FROM=build
+#
+# makes layrun.js (with the page's own code, web/page.js), layrun.wasm, the
+# data package layrun.data with the sample files, and the page index.html.
+# The sample files (the picture libraries, the title picture, the demo layout
+# and sequence) are made by tools that run on the host, so they come from a
+# native build made first, LAYRUN_SAMPLES_FROM. The scripts of web/tests are
+# among the page's files too, in scripts/, for ?script=scripts/NAME.
+#
+# The program logic is the native build's; of the platform layer the window
+# back end (SDL) is left out and src/platform/web takes its place.
+set(LAYRUN_SAMPLES_FROM "" CACHE PATH "The native build whose pictures/ and samples/ the page carries")
+if(NOT LAYRUN_SAMPLES_FROM OR NOT EXISTS ${LAYRUN_SAMPLES_FROM}/samples/layrun.ttl)
+  message(FATAL_ERROR "the browser build needs -DLAYRUN_SAMPLES_FROM=a native build folder with its samples made")
+endif()
+
+file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
+list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "/(backend_window|window_[a-z_]+)\\.cpp$")
+file(GLOB WEB_SHARED_SOURCES CONFIGURE_DEPENDS src/io/*.cpp src/g2/*.cpp src/piclib/*.cpp)
+file(GLOB_RECURSE WEB_LAYRUN_SOURCES CONFIGURE_DEPENDS src/layrun/*.cpp)
+list(REMOVE_ITEM WEB_LAYRUN_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/layrun/tools/mktitle.cpp)
+include(cmake/help_texts.cmake)
+
+# The data package's files, gathered in one folder.
+set(WEB_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
+file(GLOB WEB_SAMPLE_FILES ${LAYRUN_SAMPLES_FROM}/pictures/*.pic)
+list(APPEND WEB_SAMPLE_FILES ${LAYRUN_SAMPLES_FROM}/samples/layrun.ttl ${LAYRUN_SAMPLES_FROM}/samples/DEMO.LYT
+     ${LAYRUN_SAMPLES_FROM}/samples/DEMO.SCR ${LAYRUN_SAMPLES_FROM}/samples/DEMO.ATO)
+set(WEB_PACKAGE_FILES)
+foreach(file ${WEB_SAMPLE_FILES})
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${WEB_PACKAGE_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${WEB_PACKAGE_DIR}/${name}
+    DEPENDS ${file} VERBATIM)
+  list(APPEND WEB_PACKAGE_FILES ${WEB_PACKAGE_DIR}/${name})
+endforeach()
+add_custom_target(web_package DEPENDS ${WEB_PACKAGE_FILES})
+
+add_executable(layrun src/layrun/shell/main.cpp ${WEB_PLATFORM_SOURCES} ${WEB_SHARED_SOURCES}
+               ${WEB_LAYRUN_SOURCES} ${HELP_SOURCE})
+target_include_directories(layrun PRIVATE src)
+add_dependencies(layrun web_package)
+set(WEB_PAGE_JS ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js)
+target_link_options(layrun PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+  -lidbfs.js --pre-js ${WEB_PAGE_JS}
+  "SHELL:--preload-file ${WEB_PACKAGE_DIR}@/samples")
+set_target_properties(layrun PROPERTIES SUFFIX ".js" LINK_DEPENDS "${WEB_PAGE_JS};${WEB_PACKAGE_FILES}")
+
+# The page and the scripts it can play.
+file(GLOB WEB_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/tests/*.script)
+set(WEB_PAGE_FILES ${CMAKE_BINARY_DIR}/index.html)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html VERBATIM)
+foreach(file ${WEB_SCRIPTS})
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/scripts/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/scripts/${name}
+    DEPENDS ${file} VERBATIM)
+  list(APPEND WEB_PAGE_FILES ${CMAKE_BINARY_DIR}/scripts/${name})
+endforeach()
+add_custom_target(web_page ALL DEPENDS ${WEB_PAGE_FILES})
