@@ -28,7 +28,12 @@
 // keeps time of its own (a blink, a pause counted out), so such a poll sleeps
 // until the time the program gave with poll_deadline_ms, or at most
 // POLL_IDLE_MAX_MS when it gave none.
+//
+// Ending signals (host_signals.h) are looked at after each fetch of the host
+// events, so that one that came during a sleep ends the program when the
+// sleep ends, as a closed window does.
 #include "backend.h"
+#include "host_signals.h"
 #include "platform.h"
 #include "video.h"
 #include "window_keyboard.h"
@@ -134,13 +139,23 @@ private:
     window_sound sound_;
 };
 
+// Without a window the program cannot run here: one line says so and
+// points at the way to run without one.
+void no_window(const std::string& program, const char* why) {
+    std::fprintf(stderr, "%s: cannot open a window (%s); run with --headless --script FILE to work without one\n",
+                 program.c_str(), why);
+}
+
 bool window_backend::open() {
+    // The ending signals are the platform's (host_signals.h): SDL is not to
+    // turn them into a quit event of its own.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0) {
-        std::fprintf(stderr, "cannot open a window (%s); --headless runs without one\n", SDL_GetError());
+        no_window(opt_.program, SDL_GetError());
         return false;
     }
     // Without a display SDL falls back to a driver that shows nothing; that
@@ -149,7 +164,7 @@ bool window_backend::open() {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
         !(asked && std::strstr(asked, driver))) {
-        std::fprintf(stderr, "cannot open a window (no display); --headless runs without one\n");
+        no_window(opt_.program, "no display");
         SDL_Quit();
         return false;
     }
@@ -159,7 +174,7 @@ bool window_backend::open() {
     windowed_w_ = scale * 320;
     windowed_h_ = scale * 240;
     if (!create_window() || !open_picture()) {
-        std::fprintf(stderr, "cannot open a window (%s); --headless runs without one\n", SDL_GetError());
+        no_window(opt_.program, SDL_GetError());
         destroy_window();
         SDL_Quit();
         return false;
@@ -310,6 +325,7 @@ void window_backend::wait_for(int64_t until_ms, wake on) {
 
     for (;;) {
         take_events();
+        host_signals_end_if_caught();
         now = now_ms();
         keyboard_.run_repeat(now);
         sound_.settle(now);

@@ -7,8 +7,8 @@
 #include "dos_file.h"
 
 #include "dos_drives.h"
-#include "host_storage.h"
 #include "fault_seam.h"
+#include "host_storage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -174,6 +174,7 @@ std::string find_folder(const dos_name& n, size_t count) {
 // The host file a DOS name stands for.
 struct host_file {
     int drive = -1;     // the drive letter given, -1 for none
+    std::string root;   // the canonical folder the name may not leave
     std::string path;   // canonical path; for a new file its folder's and the name as spelled
     bool exists = false;
     struct stat st {};
@@ -185,6 +186,7 @@ bool resolve(const char* name, bool may_be_new, host_file* out) {
     dos_name n;
     if (!parse_name(name, &n) || n.parts.empty()) return false;
     out->drive = n.drive;
+    out->root = n.root;
     std::string dir = find_folder(n, n.parts.size() - 1);
     if (dir.empty()) return false;
     std::string e = match_entry(dir, n.parts.back());
@@ -635,7 +637,10 @@ int dos_rename(const char* from, const char* to) {
     if (!resolve(from, false, &a) || !resolve(to, true, &b) || !S_ISREG(a.st.st_mode)) return -1;
     int drive_a = a.drive < 0 ? dos_current_drive() : a.drive;
     int drive_b = b.drive < 0 ? dos_current_drive() : b.drive;
-    if (drive_a != drive_b) return -1;
+    // A name without a letter lies in the current directory, which need not
+    // be the current drive's folder: a rename never moves a file from one
+    // folder tree into another.
+    if (drive_a != drive_b || a.root != b.root) return -1;
     if (b.exists) {
         if (a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino) return 0;   // the same file
         if (!S_ISREG(b.st.st_mode) || read_only(b.st)) return -1;

@@ -2,6 +2,7 @@
 // shared by both back ends, and the start-up that picks the back end.
 #include "backend.h"
 #include "dos_drives.h"
+#include "host_signals.h"
 #include "keyboard.h"
 #include "mouse.h"
 #include "platform.h"
@@ -145,10 +146,13 @@ void call_event_routine() {
     }
 }
 
+// A signal that asks the program to end is carried out here, between the
+// program's own steps, where a closed window is too.
 void input_step(int64_t until_ms, bool wake_on_key) {
     at_input_step = true;
     the_backend->wait(until_ms, wake_on_key);
     at_input_step = false;
+    host_signals_end_if_caught();
     call_event_routine();
 }
 
@@ -157,6 +161,7 @@ void poll_once() {
     at_input_step = true;
     the_backend->idle_poll();
     at_input_step = false;
+    host_signals_end_if_caught();
     call_event_routine();
 }
 
@@ -178,6 +183,7 @@ void platform_start(int argc, char** argv, const char* program) {
     in_event_routine = false;
     video_set_mode(3);
     seen.mode = -1;
+    host_signals_catch();
     dos_files_start();
     printer_start();
     for (int i = 1; i < argc; ++i) {
@@ -240,6 +246,7 @@ void platform_exit(int status) {
         routine();
     }
     dos_files_end();
+    printer_end();
     std::fflush(stdout);
     if (the_backend) the_backend->shutdown();
     if (platform_exit_hook) {

@@ -4,8 +4,8 @@
 #include "printer.h"
 
 #include "backend.h"
-#include "host_storage.h"
 #include "fault_seam.h"
+#include "host_storage.h"
 #include "printer_destination.h"
 
 #include <algorithm>
@@ -516,6 +516,8 @@ void printer_start() {
     destination.clear();
     last_destination.clear();
 }
+
+void printer_end() { drop(job); }
 
 bool printer_set_destination(const std::string& value, std::string* error) {
     if (value.empty()) {

@@ -8,6 +8,10 @@
 // the numbered files in the current directory, and no job has gone anywhere.
 void printer_start();
 
+// The program ends: a job still open is dropped as printer_start drops it,
+// so that no temporary file of an unfinished page stays behind.
+void printer_end();
+
 // Sets the destination as the option --printer gives it: a file path, or
 // "|COMMAND ARGS...". false, with the reason in `error`, when the value is
 // empty or names no command.
