@@ -12,11 +12,22 @@
 # the report) goes to BUILD/fuzz-findings/TARGET/, the whole output to
 # BUILD/fuzz-logs/TARGET.log. At the end a table gives each target's
 # executions, executions per second, seconds and findings.
+#
+# FUZZ_RUNS=N runs each target for N executions instead, however long that
+# takes (FUZZ_SECONDS is then ignored).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 if [ $# -gt 0 ]; then shift; fi
 seconds=${FUZZ_SECONDS:-60}
+runs_wanted=${FUZZ_RUNS:-}
+if [[ -n $runs_wanted ]]; then
+  limit=(-runs="$runs_wanted")
+  what="$runs_wanted executions"
+else
+  limit=(-max_total_time="$seconds")
+  what="${seconds} s"
+fi
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
@@ -37,9 +48,9 @@ for t in "${targets[@]}"; do
   log="$build/fuzz-logs/$t.log"
   mkdir -p "$work" "$findings" "$(dirname "$log")"
   cp -n fuzz/corpus/"$t"/* "$work"/
-  echo "fuzz: $t for ${seconds} s"
+  echo "fuzz: $t for $what"
   status=0
-  "$binary" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+  "$binary" "${limit[@]}" -timeout=25 -print_final_stats=1 \
     -artifact_prefix="$(realpath "$findings")/" "$work" > "$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")

@@ -8,7 +8,9 @@
 #
 # Each state is reached by a script of web/tests (measure-*.script) played
 # by the page; CPU is read from /proc over SECONDS (default 15) once the
-# state has settled, in percent of one core.
+# state has settled, in percent of one core: of the page's own processes
+# (the renderers) and of the whole browser, beside the same for an empty
+# page.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 web=$(cd "${1:?usage: measure.sh WEB_BUILD [SECONDS]}" && pwd)
@@ -18,9 +20,11 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/layrun-web-measure.XXXXXX")
 server=""
 browser=""
 cleanup() {
-  [[ -n $browser ]] && kill "$browser" 2>/dev/null && wait "$browser" 2>/dev/null
-  [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  local status=$?
+  if [[ -n $browser ]]; then kill "$browser" 2>/dev/null; wait "$browser" 2>/dev/null || true; fi
+  if [[ -n $server ]]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; fi
   rm -rf "$scratch"
+  exit "$status"
 }
 trap cleanup EXIT
 
@@ -33,34 +37,47 @@ sandbox=()
 [[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
 tick=$(getconf CLK_TCK)
 
-# The CPU ticks of process $1 and all its descendants.
+# The CPU ticks of process $1 and all its descendants, and of those among
+# them that render pages (Chromium's --type=renderer): "ALL RENDERERS".
 tree_ticks() {
-  local total=0 pid
+  local all=0 pages=0 pid t
   for pid in $1 $(pgrep -P "$1" 2>/dev/null); do
-    [[ $pid == "$1" ]] || { total=$((total + $(tree_ticks "$pid"))); continue; }
-    [[ -r /proc/$pid/stat ]] && total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+    if [[ $pid != "$1" ]]; then
+      read -r a b < <(tree_ticks "$pid")
+      all=$((all + a)); pages=$((pages + b))
+      continue
+    fi
+    [[ -r /proc/$pid/stat ]] || continue
+    t=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)
+    all=$((all + t))
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- '--type=renderer' && pages=$((pages + t))
   done
-  echo "$total"
+  echo "$all $pages"
 }
 
-measure() {   # NAME SCRIPT
+# Opens URL in a browser of its own and prints, after the state settled,
+# the CPU over SECONDS of the page's processes and of the whole browser.
+measure() {   # NAME URL
   rm -f "$scratch/reports/first-picture.txt"
   chromium --headless=new "${sandbox[@]}" --user-data-dir="$scratch/profile-$1" --window-size=1400,1000 \
-    --no-first-run --no-default-browser-check \
-    "http://127.0.0.1:$port/index.html?script=scripts/$2&report=/report/" >/dev/null 2>&1 &
+    --no-first-run --no-default-browser-check "$2" >/dev/null 2>&1 &
   browser=$!
   sleep "$settle_s"
-  local a t0 b t1
-  a=$(tree_ticks "$browser"); t0=$EPOCHREALTIME
+  local a0 p0 a1 p1 t0 t1
+  read -r a0 p0 < <(tree_ticks "$browser"); t0=$EPOCHREALTIME
   sleep "$seconds"
-  b=$(tree_ticks "$browser"); t1=$EPOCHREALTIME
+  read -r a1 p1 < <(tree_ticks "$browser"); t1=$EPOCHREALTIME
   kill "$browser"; wait "$browser" 2>/dev/null || true; browser=""
-  awk -v n="$1" -v a="$a" -v b="$b" -v t="$tick" -v s="$t0" -v e="$t1" \
-    'BEGIN { printf "%-24s %.2f%% of a core\n", n, (b - a) / t / (e - s) * 100 }'
+  awk -v n="$1" -v a0="$a0" -v a1="$a1" -v p0="$p0" -v p1="$p1" -v t="$tick" -v s="$t0" -v e="$t1" \
+    'BEGIN { d = t * (e - s) / 100;
+             printf "%-24s the page %.2f%% of a core, the whole browser %.2f%%\n", n, (p1 - p0) / d, (a1 - a0) / d }'
   [[ -s $scratch/reports/first-picture.txt ]] &&
     echo "$(printf '%-24s' "$1") first picture after $(cat "$scratch/reports/first-picture.txt") ms"
   return 0
 }
 
-measure menu measure-menu.script
-measure demo-running measure-demo.script
+page="http://127.0.0.1:$port/index.html"
+# What headless Chromium takes with an empty page, for comparison.
+measure blank-page "about:blank"
+measure menu "$page?script=scripts/measure-menu.script&report=/report/"
+measure demo-running "$page?script=scripts/measure-demo.script&report=/report/"

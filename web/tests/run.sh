@@ -22,10 +22,14 @@ limit_s=180
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/layrun-web-test.XXXXXX")
 server=""
 browser=""
+# The test's own status stays the script's: the browser and the server end
+# by the signal sent here, which is no failure.
 cleanup() {
-  [[ -n $browser ]] && kill "$browser" 2>/dev/null && wait "$browser" 2>/dev/null
-  [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  local status=$?
+  if [[ -n $browser ]]; then kill "$browser" 2>/dev/null; wait "$browser" 2>/dev/null || true; fi
+  if [[ -n $server ]]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; fi
   if [[ ${LAYRUN_KEEP_SCRATCH:-} == 1 ]]; then echo "scratch kept: $scratch"; else rm -rf "$scratch"; fi
+  exit "$status"
 }
 trap cleanup EXIT
 
