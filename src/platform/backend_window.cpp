@@ -34,6 +34,7 @@
 // sleep ends, as a closed window does.
 #include "backend.h"
 #include "host_signals.h"
+#include "idle_pacing.h"
 #include "platform.h"
 #include "video.h"
 #include "window_keyboard.h"
@@ -53,9 +54,6 @@
 
 namespace {
 
-constexpr int BLINK_MS = 267;            // text cursor on, then off, for this long
-constexpr int POLL_IDLE_AFTER_MS = 100;  // polls without result before they sleep longer
-constexpr int POLL_IDLE_MAX_MS = 10;     // the longest such poll while the program keeps time
 constexpr int PUMP_INTERVAL_MS = 5;      // host events are fetched at least this far apart between sleeps
 constexpr int MAX_SCREEN_PIXELS = 640 * 200;
 
@@ -71,10 +69,10 @@ public:
     void wait(int64_t until_ms, bool wake_on_key) override;
     void idle_poll() override;
     int64_t program_clock_ms() override {
-        clock_read_ = true;
+        polls_.clock_read = true;
         return now_ms();
     }
-    void poll_deadline(int64_t deadline_ms) override { poll_deadline_ms_ = deadline_ms; }
+    void poll_deadline(int64_t deadline_ms) override { polls_.deadline_ms = deadline_ms; }
     void present_for(int ms) override;
     void tone_on(unsigned divisor) override { sound_.tone_on(divisor, now_ms()); }
     void tone_off() override { sound_.tone_off(now_ms()); }
@@ -96,12 +94,11 @@ private:
     // Host input wakes a poll, and the polls after it start again at a millisecond each.
     void input_arrived() {
         input_came_ = true;
-        idle_since_ms_ = -1;
+        polls_.restart();
     }
     void key_down(const SDL_KeyboardEvent& k);
     void focus_lost();
-    bool blink_matters() const;
-    bool blink_due(int64_t now) const { return blink_matters() && (now / BLINK_MS) % 2 != shown_blink_phase_; }
+    bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
     // A look at the screen is due: the program ran, the cursor blinks or
     // the window needs drawing.
     bool look_wanted(int64_t now) const { return check_pending_ || force_ || blink_due(now); }
@@ -130,9 +127,7 @@ private:
 
     // The program's polls without result: since when, whether it read the
     // clock meanwhile, and when it said it would act on its own.
-    int64_t idle_since_ms_ = -1;
-    bool clock_read_ = false;
-    int64_t poll_deadline_ms_ = -1;
+    idle_polls polls_;
 
     window_keyboard keyboard_;
     window_mouse mouse_;
@@ -263,10 +258,7 @@ int64_t window_backend::event_time(Uint32 timestamp) {
 
 void window_backend::wait(int64_t until_ms, bool wake_on_key) {
     if (until_ms > now_ms()) {
-        // A pause or a wait for a key: the program is not polling.
-        idle_since_ms_ = -1;
-        clock_read_ = false;
-        poll_deadline_ms_ = -1;
+        polls_.not_polling();
     }
     wait_for(until_ms, wake_on_key ? WAKE_ON_KEY : WAKE_AT_TIME);
 }
@@ -274,7 +266,7 @@ void window_backend::wait(int64_t until_ms, bool wake_on_key) {
 // A frame with the screen as it stands now (at most at the display's rate),
 // then the rest of the time unless input comes.
 void window_backend::present_for(int ms) {
-    idle_since_ms_ = -1;
+    polls_.restart();
     const int64_t until = now_ms() + ms;
     const int64_t frame_at = last_look_ms_ + frame_interval_ms_;
     if (frame_at > now_ms()) wait_for(std::min(frame_at, until), WAKE_AT_TIME);
@@ -284,20 +276,7 @@ void window_backend::present_for(int ms) {
 }
 
 void window_backend::idle_poll() {
-    int64_t now = now_ms();
-    if (idle_since_ms_ < 0) {
-        idle_since_ms_ = now;
-        clock_read_ = false;
-    }
-    int64_t until = now + 1;
-    if (now - idle_since_ms_ >= POLL_IDLE_AFTER_MS) {
-        if (poll_deadline_ms_ > now)
-            until = poll_deadline_ms_;
-        else if (clock_read_)
-            until = now + POLL_IDLE_MAX_MS;
-        else
-            until = WAIT_FOREVER;
-    }
+    const int64_t until = polls_.poll_until(now_ms());
     wait_for(until, WAKE_ON_INPUT);
 }
 
@@ -335,7 +314,7 @@ void window_backend::wait_for(int64_t until_ms, wake on) {
         if (now >= until_ms) break;
 
         int64_t next = std::min({until_ms, keyboard_.next_repeat_ms(), sound_.settle_due_ms()});
-        if (blink_matters()) next = std::min(next, (now / BLINK_MS + 1) * BLINK_MS);
+        if (text_cursor_blinks()) next = std::min(next, next_blink_ms(now));
         if (look_wanted(now)) next = std::min(next, last_look_ms_ + frame_interval_ms_);
         int64_t timeout = std::clamp<int64_t>(next - now, 0, 1000);
         if (timeout <= 0) continue;
@@ -406,14 +385,6 @@ void window_backend::focus_lost() {
 
 // ---- picture
 
-bool window_backend::blink_matters() const {
-    int mode = video_get_mode();
-    if (mode == 4 || mode == 5 || mode == 13) return false;
-    int row = 0, col = 0;
-    video_get_cursor(&row, &col);
-    return row < TEXT_ROWS && col < TEXT_COLS;
-}
-
 // Looks at the screen and draws a frame when it may differ from the one shown.
 void window_backend::look(int64_t now) {
     last_look_ms_ = now;
@@ -423,7 +394,7 @@ void window_backend::look(int64_t now) {
     mouse_.update_host_cursor();
     bool changed = machine_screen_changed();
     if (!changed && !force_ && !blink_due(now)) return;
-    int phase = static_cast<int>((now / BLINK_MS) % 2);
+    int phase = blink_phase(now);
     int w = 0, h = 0;
     render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true});
     shown_blink_phase_ = phase;

@@ -29,6 +29,7 @@
 // screen then, NAME.canvas.png, with NAME.canvas.txt saying where it shows
 // the text cursor and the driver's pointer over the screen.
 #include "platform/backend.h"
+#include "platform/idle_pacing.h"
 #include "platform/platform.h"
 #include "platform/script.h"
 #include "platform/script_player.h"
@@ -54,9 +55,6 @@
 
 namespace {
 
-constexpr int BLINK_MS = 267;            // text cursor on, then off, for this long
-constexpr int POLL_IDLE_AFTER_MS = 100;  // polls without result before they sleep longer
-constexpr int POLL_IDLE_MAX_MS = 10;     // the longest such poll while the program keeps time
 constexpr int FRAME_INTERVAL_MS = 16;    // the page is composed about 60 times a second
 constexpr int MAX_SLEEP_MS = 1000;
 constexpr int MAX_SCREEN_PIXELS = 640 * 200;
@@ -121,10 +119,10 @@ public:
     void input_wanted() override;
     void idle_poll() override;
     int64_t program_clock_ms() override {
-        clock_read_ = true;
+        polls_.clock_read = true;
         return now_ms();
     }
-    void poll_deadline(int64_t deadline_ms) override { poll_deadline_ms_ = deadline_ms; }
+    void poll_deadline(int64_t deadline_ms) override { polls_.deadline_ms = deadline_ms; }
     void present_for(int ms) override;
     void tone_on(unsigned divisor) override { sound_.tone_on(divisor, now_ms()); }
     void tone_off() override { sound_.tone_off(now_ms()); }
@@ -156,7 +154,7 @@ private:
     void handle(const host_input& in);
     void input_arrived() {
         input_came_ = true;
-        idle_since_ms_ = -1;
+        polls_.restart();
     }
     // The next time the script needs the wait to wake: its next event, or
     // its end during a wait without end.
@@ -166,8 +164,7 @@ private:
     }
     void pointer_to_driver(double cx, double cy, int* x, int* y, double* per_x, double* per_y) const;
     void update_host_cursor();
-    bool blink_matters() const;
-    bool blink_due(int64_t now) const { return blink_matters() && (now / BLINK_MS) % 2 != shown_blink_phase_; }
+    bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
     bool look_wanted(int64_t now) const { return check_pending_ || force_ || blink_due(now); }
     // Looks at the screen and draws a frame when it may differ from the one
     // shown; true when the program had changed the screen.
@@ -195,9 +192,7 @@ private:
     int depth_ = 0;              // nested waits (a mouse event routine may call the driver)
     bool input_came_ = false;    // input arrived during the current wait
 
-    int64_t idle_since_ms_ = -1;
-    bool clock_read_ = false;
-    int64_t poll_deadline_ms_ = -1;
+    idle_polls polls_;
 
     web_keyboard keyboard_;
     web_sound sound_;
@@ -400,10 +395,7 @@ void web_backend::update_host_cursor() {
 
 void web_backend::wait(int64_t until_ms, bool wake_on_key) {
     if (until_ms > now_ms()) {
-        // A pause or a wait for a key: the program is not polling.
-        idle_since_ms_ = -1;
-        clock_read_ = false;
-        poll_deadline_ms_ = -1;
+        polls_.not_polling();
     }
     wait_for(until_ms, wake_on_key ? WAKE_ON_KEY : WAKE_AT_TIME);
 }
@@ -420,7 +412,7 @@ void web_backend::input_wanted() {
 }
 
 void web_backend::present_for(int ms) {
-    idle_since_ms_ = -1;
+    polls_.restart();
     const int64_t until = now_ms() + ms;
     const int64_t frame_at = last_look_ms_ + FRAME_INTERVAL_MS;
     if (frame_at > now_ms()) wait_for(std::min(frame_at, until), WAKE_AT_TIME);
@@ -430,25 +422,12 @@ void web_backend::present_for(int ms) {
 }
 
 void web_backend::idle_poll() {
-    int64_t now = now_ms();
-    if (idle_since_ms_ < 0) {
-        idle_since_ms_ = now;
-        clock_read_ = false;
-    }
-    int64_t until = now + 1;
-    if (now - idle_since_ms_ >= POLL_IDLE_AFTER_MS) {
-        if (poll_deadline_ms_ > now)
-            until = poll_deadline_ms_;
-        else if (clock_read_)
-            until = now + POLL_IDLE_MAX_MS;
-        else
-            until = WAIT_FOREVER;
-    }
+    const int64_t until = polls_.poll_until(now_ms());
     // A program that changes the screen between its polls is at work, not
     // waiting (printing checks for Esc between its bands): such a poll
     // returns with the frame that shows the change, and the polls after it
     // start again at a millisecond each.
-    if (wait_for(until, WAKE_ON_INPUT_OR_DRAWN)) idle_since_ms_ = -1;
+    if (wait_for(until, WAKE_ON_INPUT_OR_DRAWN)) polls_.restart();
 }
 
 int64_t web_backend::next_script_ms(int64_t until_ms) const {
@@ -483,7 +462,7 @@ bool web_backend::wait_for(int64_t until_ms, wake on) {
         if (now >= until_ms || script_over(until_ms, now)) break;
 
         int64_t next = std::min({until_ms, keyboard_.next_repeat_ms(), sound_.settle_due_ms(), next_script_ms(until_ms)});
-        if (blink_matters()) next = std::min(next, (now / BLINK_MS + 1) * BLINK_MS);
+        if (text_cursor_blinks()) next = std::min(next, next_blink_ms(now));
         if (look_wanted(now)) next = std::min(next, last_look_ms_ + FRAME_INTERVAL_MS);
         int64_t timeout = std::clamp<int64_t>(next - now, 0, MAX_SLEEP_MS);
         if (timeout > 0) page_sleep(static_cast<double>(timeout));
@@ -494,28 +473,20 @@ bool web_backend::wait_for(int64_t until_ms, wake on) {
 
 // ---- picture
 
-bool web_backend::blink_matters() const {
-    int mode = video_get_mode();
-    if (mode == 4 || mode == 5 || mode == 13) return false;
-    int row = 0, col = 0;
-    video_get_cursor(&row, &col);
-    return row < TEXT_ROWS && col < TEXT_COLS;
-}
-
 bool web_backend::look(int64_t now) {
     last_look_ms_ = now;
     check_pending_ = false;
     update_host_cursor();
     bool changed = machine_screen_changed();
     if (!changed && !force_ && !blink_due(now)) return false;
-    int phase = static_cast<int>((now / BLINK_MS) % 2);
+    int phase = blink_phase(now);
     int w = 0, h = 0;
     render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true});
     shown_blink_phase_ = phase;
     overlays_.clear();
     int row = 0, col = 0, x = 0, y = 0;
     video_get_cursor(&row, &col);
-    if (phase == 0 && blink_matters()) overlays_ += "cursor " + std::to_string(row) + " " + std::to_string(col) + "\n";
+    if (phase == 0 && text_cursor_blinks()) overlays_ += "cursor " + std::to_string(row) + " " + std::to_string(col) + "\n";
     machine_mouse_position(&x, &y);
     if (machine_mouse_pointer_visible()) overlays_ += "pointer " + std::to_string(x) + " " + std::to_string(y) + "\n";
     picture_.show(pixels_.data(), w, h, force_);
