@@ -22,18 +22,13 @@
 
 namespace {
 
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The run folder as `make run` fills it: the samples and the picture libraries.
 std::map<std::string, std::string> run_folder() {
     std::map<std::string, std::string> files;
     for (const char* dir : {LAYRUN_SAMPLES, LAYRUN_PICTURES})
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (entry.is_regular_file() && entry.path().extension() != ".png")
-                files[entry.path().filename().string()] = file_bytes(entry.path());
+                files[entry.path().filename().string()] = host_bytes(entry.path());
     return files;
 }
 

@@ -22,28 +22,6 @@ namespace {
 
 const char* const REFUSED = nullptr;
 
-void put_file(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string host_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The names in a host folder, sorted.
-std::vector<std::string> host_names(const std::string& dir) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& e : fs::directory_iterator(dir, ignored)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A folder of its own outside the scratch directory, removed at the end.
 struct host_tree {
     std::string root;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -50,29 +51,36 @@ std::string make_scratch_dir() {
     return name.data();
 }
 
-// Writes a file, making the folders its name holds ("TRAINS/DEMO.LYT").
-void write_file(const std::string& path, const std::string& bytes) {
+}  // namespace
+
+void put_file(const std::string& path, const std::string& bytes) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
 
-std::string read_file(const std::string& path) {
+std::string host_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-}  // namespace
+std::vector<std::string> host_names(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ignored)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 void start_machine(const std::string& script, const std::map<std::string, std::string>& files,
                    const std::vector<std::string>& extra_args) {
     last_dir = make_scratch_dir();
     if (chdir(last_dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << last_dir;
-    for (const auto& f : files) write_file(last_dir + "/" + f.first, f.second);
-    write_file(last_dir + "/input.script", script);
+    for (const auto& f : files) put_file(last_dir + "/" + f.first, f.second);
+    put_file(last_dir + "/input.script", script);
     std::vector<std::string> args = {"test", "--headless", "--script", last_dir + "/input.script"};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     std::vector<char*> argv;
@@ -84,7 +92,7 @@ void start_machine(const std::string& script, const std::map<std::string, std::s
 
 const std::string& scratch_dir() { return last_dir; }
 
-std::string read_scratch_file(const std::string& name) { return read_file(last_dir + "/" + name); }
+std::string read_scratch_file(const std::string& name) { return host_bytes(last_dir + "/" + name); }
 
 std::string text_row(int row) {
     std::string s;
@@ -94,7 +102,7 @@ std::string text_row(int row) {
 
 int pixel(int x, int y) { return video_pixel(x, y); }
 
-std::string run_result::file(const std::string& name) const { return read_file(dir + "/" + name); }
+std::string run_result::file(const std::string& name) const { return host_bytes(dir + "/" + name); }
 
 std::string run_result::line(const std::string& dump, int row) const {
     std::istringstream in(file(dump));
@@ -114,14 +122,14 @@ run_result run_binary(const char* binary, const std::string& script, const std::
     run_result r;
     r.dir = make_scratch_dir();
     last_dir = r.dir;
-    for (const auto& f : files) write_file(r.dir + "/" + f.first, f.second);
-    write_file(r.dir + "/input.script", script);
+    for (const auto& f : files) put_file(r.dir + "/" + f.first, f.second);
+    put_file(r.dir + "/input.script", script);
     std::string cmd = "cd '" + r.dir + "' && '" + binary + "' --headless --script input.script";
     for (const auto& a : extra_args) cmd += " '" + a + "'";
     cmd += " 2> stderr.txt";
     int status = std::system(cmd.c_str());
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = read_file(r.dir + "/stderr.txt");
+    r.err = host_bytes(r.dir + "/stderr.txt");
     return r;
 }
 

@@ -46,6 +46,14 @@ run_result run_layrun(const std::string& script, const std::map<std::string, std
 run_result run_binary(const char* binary, const std::string& script, const std::map<std::string, std::string>& files = {},
                       const std::vector<std::string>& extra_args = {});
 
+// Host files, for the tests that look at them directly.
+// Writes `bytes` to `path`, making the folders its name holds.
+void put_file(const std::string& path, const std::string& bytes);
+// A file's bytes ("" when missing).
+std::string host_bytes(const std::string& path);
+// The names in a host folder, sorted (none when it cannot be read).
+std::vector<std::string> host_names(const std::string& dir);
+
 // The 84 bytes of a settings file.
 std::string settings_bytes(uint8_t display, uint8_t pointing, uint8_t printer, uint8_t ratio,
                            const std::string& path = "B:");

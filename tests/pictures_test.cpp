@@ -1,5 +1,6 @@
 // The picture libraries: the mkpiclib converter run on small sources, and
 // the libraries the build makes from the sources in pictures/.
+#include "harness.h"
 #include "piclib/piclib.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,6 @@ namespace {
 // The CGA colour of each EGA colour, as the README gives the map.
 constexpr uint8_t CGA_OF_EGA[16] = {0, 1, 1, 1, 2, 2, 2, 3, 1, 1, 1, 1, 2, 2, 3, 3};
 constexpr size_t RECORD_BYTES = 513;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // A new empty folder under $TMPDIR, removed with everything in it at the end.
 struct scratch_folder {
@@ -62,13 +51,13 @@ struct converter_result {
 // with the output folder `out`.
 converter_result run_mkpiclib(const scratch_folder& s, const std::string& source, const fs::path& out) {
     const fs::path src = s.dir / "source.txt", err = s.dir / "stderr.txt";
-    write_bytes(src, source);
+    put_file(src, source);
     const std::string command = std::string("'") + LAYRUN_MKPICLIB + "' '" + src.string() + "' '" + out.string() +
                                 "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     converter_result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = read_bytes(err);
+    r.err = host_bytes(err);
     return r;
 }
 
@@ -151,7 +140,7 @@ TEST(Mkpiclib, WritesTheRecordsOfEachLibraryForm) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(files_in(out).size(), c.files.size());
         for (const auto& f : c.files) {
-            const std::string bytes = read_bytes(out / f.first);
+            const std::string bytes = host_bytes(out / f.first);
             EXPECT_EQ(bytes.size(), f.second.size()) << f.first;
             EXPECT_TRUE(bytes == f.second) << f.first << " differs from the expected records";
         }
@@ -259,7 +248,7 @@ TEST(ShippedLibraries, TheFolderHoldsExactlyTheLibrariesTheProgramOpens) {
 TEST(ShippedLibraries, EveryLibraryHoldsEightToSixteenWholePictures) {
     for (const auto& lib : shipped_libraries()) {
         SCOPED_TRACE(lib.file);
-        const std::string bytes = read_bytes(fs::path(LAYRUN_PICTURES) / lib.file);
+        const std::string bytes = host_bytes(fs::path(LAYRUN_PICTURES) / lib.file);
         EXPECT_EQ(bytes.size() % RECORD_BYTES, 0u) << bytes.size() << " bytes";
         const auto pictures = pictures_of(bytes);
         EXPECT_GE(pictures.size(), 8u);
@@ -281,8 +270,8 @@ TEST(ShippedLibraries, EveryLibraryHoldsEightToSixteenWholePictures) {
 TEST(ShippedLibraries, EachCgaCategoryIsItsEgaArtThroughTheColourMap) {
     for (const auto& c : library_categories) {
         SCOPED_TRACE(c.cga_file);
-        const auto ega = pictures_of(read_bytes(fs::path(LAYRUN_PICTURES) / c.ega_file));
-        const auto cga = pictures_of(read_bytes(fs::path(LAYRUN_PICTURES) / c.cga_file));
+        const auto ega = pictures_of(host_bytes(fs::path(LAYRUN_PICTURES) / c.ega_file));
+        const auto cga = pictures_of(host_bytes(fs::path(LAYRUN_PICTURES) / c.cga_file));
         ASSERT_EQ(cga.size(), ega.size());
         for (size_t k = 0; k < ega.size(); ++k) {
             int wrong = 0;

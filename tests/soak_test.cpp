@@ -34,11 +34,6 @@ constexpr int64_t MINUTE_MS = 60 * 1000;
 constexpr int64_t SOAK_MS = 60 * MINUTE_MS;
 constexpr long RSS_SLACK_KB = 1024;
 
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 int count_of(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -91,7 +86,7 @@ std::map<std::string, std::string> demo_folder() {
     for (const char* dir : {LAYRUN_SAMPLES, LAYRUN_PICTURES})
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (entry.is_regular_file() && entry.path().extension() != ".png" && entry.path().extension() != ".ATO")
-                files[entry.path().filename().string()] = file_bytes(entry.path());
+                files[entry.path().filename().string()] = host_bytes(entry.path());
     return files;
 }
 
@@ -113,7 +108,7 @@ std::string big_digit(char digit) {
 TEST(Soak, FourTrainsReplayForAnHourWithFlatMemory) {
     // The sequence, recorded by the layrun binary as a user would.
     const std::filesystem::path script_path = std::filesystem::path(__FILE__).parent_path() / "soak-sequence.script";
-    const std::string record_script = file_bytes(script_path);
+    const std::string record_script = host_bytes(script_path);
     ASSERT_FALSE(record_script.empty()) << script_path;
     auto folder = demo_folder();
     run_result recorded = run_layrun(record_script, folder);

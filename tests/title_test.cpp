@@ -27,13 +27,6 @@ namespace {
 
 const std::string title_dir = LAYRUN_TITLE_DIR;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 using picture = std::array<std::array<int, 320>, 200>;
 
 // The picture of an image file: line i is screen row 2i for the first 100
@@ -52,14 +45,14 @@ picture image_pixels(const std::string& file) {
 }
 
 const std::string& title_file() {
-    static const std::string bytes = read_file(title_dir + "/layrun.ttl");
+    static const std::string bytes = host_bytes(title_dir + "/layrun.ttl");
     return bytes;
 }
 
 // The words of the first line of the title source that starts with `first`
 // and ends with `ending`; empty when there is none.
 std::vector<std::string> source_directive(const std::string& first, const std::string& ending = "") {
-    std::istringstream in(read_file(LAYRUN_TITLE_SOURCE));
+    std::istringstream in(host_bytes(LAYRUN_TITLE_SOURCE));
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         std::vector<std::string> w;
@@ -214,7 +207,7 @@ TEST(Mktitle, DrawsASmallSourceIntoBothFiles) {
         "end\n"
         "icon 0 0 16\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string file = read_file(r.out + "/layrun.ttl");
+    const std::string file = host_bytes(r.out + "/layrun.ttl");
     ASSERT_EQ(file.size(), static_cast<size_t>(IMAGE_FILE_BYTES));
     const picture p = image_pixels(file);
     const struct {

@@ -35,21 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string host_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> host_names(const fs::path& dir) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& e : fs::directory_iterator(dir, ignored)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // An environment variable set for a while and put back afterwards.
 struct saved_env {
     std::string name, value;
