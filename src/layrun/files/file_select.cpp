@@ -94,6 +94,18 @@ void trim_path(char* path, int count) {
     path[len > count ? len - count : 0] = 0;
 }
 
+bool file_chosen(const char* out, char* path) {
+    if (out[0] != ' ') return true;
+    if (out[1] == 0) {
+        makebox(21, 27, 25, 2, 0);
+        report_no_files();
+        trim_path(path, 6);
+    } else {
+        trim_path(path, 1);
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- the data path
 
 int check_data_path(char* path) {

@@ -52,6 +52,10 @@ void enter_data_path(char* path);
 int choose_file(char* out, char* path, const char* ext);
 // Removes the last `count` characters of `path`.
 void trim_path(char* path, int count);
+// The outcome of choose_file for a command: true when a file was chosen;
+// otherwise `path` is put back as it was, after the message when there was
+// no such file at all.
+bool file_chosen(const char* out, char* path);
 
 // Fills file_list with the files of `path` with extension `ext` (`path` is
 // made lower case and extended by the search pattern). Returns their number,

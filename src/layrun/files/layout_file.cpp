@@ -93,23 +93,14 @@ void change_extension(char* full, const char* ext) {
     if (len >= 3) std::memcpy(full + len - 3, ext, 3);
 }
 
-// The outcome of choose_file for the layout commands: true when a file was
-// chosen; otherwise the data path is put back as it was (after the message
-// when there was no layout file at all).
+// A layout file chosen for the layout commands, on a cleared screen; true
+// when one was chosen (file_chosen).
 bool layout_chosen(char* chosen, char* path) {
     setmode(getmode());
     chosen[0] = 0;
     choose_file(chosen, path, ".LYT");
     clear_screen();
-    if (chosen[0] != ' ') return true;
-    if (chosen[1] == 0) {
-        makebox(21, 27, 25, 2, 0);
-        report_no_files();
-        trim_path(path, 6);
-    } else {
-        trim_path(path, 1);
-    }
-    return false;
+    return file_chosen(chosen, path);
 }
 
 }  // namespace

@@ -37,22 +37,13 @@ void no_sequence() {
     clear_screen();
 }
 
-// The outcome of choose_file for the sequence commands: true when a file was
-// chosen; otherwise the data path is put back as it was (after the message
-// when there was no sequence file at all).
+// A sequence file chosen for the sequence commands; true when one was
+// chosen (file_chosen).
 bool sequence_chosen(char* chosen, char* path) {
     clear_screen();
     chosen[0] = 0;
     choose_file(chosen, path, ".ATO");
-    if (chosen[0] != ' ') return true;
-    if (chosen[1] == 0) {
-        makebox(21, 27, 25, 2, 0);
-        report_no_files();
-        trim_path(path, 6);
-    } else {
-        trim_path(path, 1);
-    }
-    return false;
+    return file_chosen(chosen, path);
 }
 
 void data_file(char* full, const char* path, const char* name) {
