@@ -2,12 +2,18 @@
 // Helpers of the tests that make the disk fail through the fault seam of
 // platform/dos_file.h: the faults of a case, the steps of writing one file,
 // the environment that hands faults to a program run as its own process, and
-// what a folder holds afterwards.
+// what a folder holds afterwards; and a layrun started for such a test.
+#include "harness.h"
+#include "layrun/screen/screen.h"
+#include "layrun/shell/startup.h"
 #include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,4 +82,25 @@ inline std::vector<std::string> files_left(const std::string& dir) {
 
 inline bool has_file(const std::string& dir, const std::string& name) {
     return std::filesystem::exists(dir + "/" + name);
+}
+
+inline bool shows(const std::string& dump, const std::string& text) { return dump.find(text) != std::string::npos; }
+
+// Runs a command of layrun; the script must answer it to its end.
+template <typename F>
+void run_command(F command) {
+    try {
+        command();
+    } catch (const program_exit&) {
+        ADD_FAILURE() << "the script ended inside the command";
+    }
+}
+
+// A layrun with `files` in its folder and no layrun.ini: CGA, the keyboard,
+// an Epson printer and the data path B:.
+inline void start_layrun(const std::string& script, const std::map<std::string, std::string>& files = {},
+                         const std::vector<std::string>& args = {}) {
+    release_plane_buffers();
+    start_machine(script, files, args);
+    load_settings();
 }

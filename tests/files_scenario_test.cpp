@@ -55,21 +55,6 @@ run_result run(const std::string& script, const std::map<std::string, std::strin
     return run_layrun("key Space\n" + script, files, args);
 }
 
-// Columns `col` .. `col` + `len` - 1 of row `row` of a text dump (UTF-8:
-// the frames of boxes take several bytes), characters outside ASCII as '?'.
-std::string cells(const run_result& r, const std::string& dump, int row, int col, int len) {
-    const std::string line = r.line(dump, row);
-    std::string out;
-    int column = 0;
-    for (size_t i = 0; i < line.size(); ++column) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        if (column >= col && column < col + len) out += c < 0x80 ? static_cast<char>(c) : '?';
-        i += bytes;
-    }
-    return out;
-}
-
 // The drawing area (x 0..311) of a .pix dump: the status column shows what
 // the tools last wrote there, which is not part of the picture.
 std::string drawing_area(const std::string& pix) {
@@ -143,7 +128,7 @@ TEST(LayoutCommands, CancelsAndEmptyDirectories) {
     EXPECT_TRUE(shows(r, "none.txt", 22, "No files found in path"));
     EXPECT_TRUE(shows(r, "again.txt", 6, "Enter filename(do NOT append .LYT) to save as : ")) << "Enter alone asks again";
     // The data path reads as before, only in lower case.
-    EXPECT_EQ(cells(r, "path.txt", 2, 38, 4), "b:  ");
+    EXPECT_EQ(r.cells("path.txt", 2, 38, 4), "b:  ");
     EXPECT_EQ(r.file("abc.LYT"), "");
 }
 
@@ -211,7 +196,7 @@ TEST(FileList, CrowdedDirectoryIsSaidAndTheProgramGoesOn) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(shows(r, "crowded.txt", 22, "too many project files in directory"));
     EXPECT_TRUE(shows(r, "crowded.txt", 23, "Any key to continue"));
-    EXPECT_EQ(cells(r, "path.txt", 2, 38, 4), "b:  ");
+    EXPECT_EQ(r.cells("path.txt", 2, 38, 4), "b:  ");
     auto full = run(menu_item(FILE_MENU, FILE_LOAD) + "dump list.txt\nkey Esc\n" + quit, layout_files(512));
     EXPECT_TRUE(shows(full, "list.txt", 0, "File Selection")) << "512 are listed";
 }
@@ -232,7 +217,7 @@ TEST(DataPath, DialogKeepsOrReplacesThePath) {
         auto r = run(path_dialog + c.answer + path_dialog +
                      "dump path.txt\nkey Esc\n" + quit);
         ASSERT_EQ(r.status, 0) << r.err;
-        std::string shown = cells(r, "path.txt", 2, 38, 12);
+        std::string shown = r.cells("path.txt", 2, 38, 12);
         EXPECT_EQ(shown.substr(0, shown.find(' ')), c.shown_next);
         if (!r.file("invalid.txt").empty()) {
             EXPECT_TRUE(shows(r, "invalid.txt", 13, "Invalid pathname. Press any key to continue."));
@@ -304,7 +289,7 @@ TEST(AutoCommands, MenuWithoutASequenceAndWithoutFiles) {
                            " Save Sequence       ", " Load Sequence       ", " Delete Sequence     ",
                            " Main Menu           "};
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(cells(r, "menu.txt", 8 + 2 * i, 27, 21), items[i]);
+        EXPECT_EQ(r.cells("menu.txt", 8 + 2 * i, 27, 21), items[i]);
         EXPECT_EQ(attr_at(r, "menu.attr", 8 + 2 * i, 27), i == 0 ? 112 : 7);
     }
     EXPECT_TRUE(shows(r, "nothing.txt", 22, "No Sequence Loaded..."));

@@ -112,6 +112,19 @@ std::string run_result::line(const std::string& dump, int row) const {
     return l;
 }
 
+std::string run_result::cells(const std::string& dump, int row, int col, int len) const {
+    const std::string text = line(dump, row);
+    std::string out;
+    int column = 0;
+    for (size_t i = 0; i < text.size(); ++column) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (column >= col && column < col + len) out += c < 0x80 ? static_cast<char>(c) : '?';
+        i += bytes;
+    }
+    return out;
+}
+
 run_result run_layrun(const std::string& script, const std::map<std::string, std::string>& files,
                       const std::vector<std::string>& extra_args) {
     return run_binary(LAYRUN_BINARY, script, files, extra_args);

@@ -37,6 +37,10 @@ struct run_result {
     std::string file(const std::string& name) const;   // a file's contents ("" when missing)
     // Line `row` (0-based) of a text dump.
     std::string line(const std::string& dump, int row) const;
+    // Columns `col` .. `col` + `len` - 1 of line `row` of a text dump (UTF-8:
+    // the frames of boxes take several bytes, and count one column each),
+    // characters outside ASCII as '?'.
+    std::string cells(const std::string& dump, int row, int col, int len) const;
 };
 
 // Runs layrun --headless --script in a new scratch directory holding `files`.

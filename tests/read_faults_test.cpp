@@ -25,24 +25,6 @@
 
 namespace {
 
-bool shows(const std::string& dump, const std::string& text) { return dump.find(text) != std::string::npos; }
-
-template <typename F>
-void run_command(F command) {
-    try {
-        command();
-    } catch (const program_exit&) {
-        ADD_FAILURE() << "the script ended inside the command";
-    }
-}
-
-// A layrun with `files` and no layrun.ini: CGA and the data path B:.
-void start_layrun(const std::string& script, const std::map<std::string, std::string>& files = {}) {
-    release_plane_buffers();
-    start_machine(script, files);
-    load_settings();
-}
-
 // ---------------------------------------------------------------- layrun.ini
 
 TEST(ReadFaults, SettingsThatCannotBeReadGiveTheDefaults) {

@@ -34,20 +34,6 @@ run_result run(const std::string& script, const std::map<std::string, std::strin
     return run_layrun("key Space\n" + script, files, args);
 }
 
-// Columns `col` .. `col` + `len` - 1 of a text dump row (UTF-8 frames count one column each).
-std::string cells(const run_result& r, const std::string& dump, int row, int col, int len) {
-    const std::string line = r.line(dump, row);
-    std::string out;
-    int column = 0;
-    for (size_t i = 0; i < line.size(); ++column) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        if (column >= col && column < col + len) out += c < 0x80 ? static_cast<char>(c) : '?';
-        i += bytes;
-    }
-    return out;
-}
-
 int attr_at(const run_result& r, const std::string& dump, int row, int col) {
     return std::stoi(r.line(dump, row).substr(col * 2, 2), nullptr, 16);
 }
@@ -73,12 +59,12 @@ TEST(Defaults, ListDoesNotWrapAndEscRunsNothing) {
     const char* items[] = {" Path            ", " Display         ", " Pointing Device ",
                            " Printer         ", " Time Ratio      ", " Save Defaults   "};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(cells(r, "list.txt", 10 + 2 * i, 31, 17), items[i]);
+        EXPECT_EQ(r.cells("list.txt", 10 + 2 * i, 31, 17), items[i]);
         EXPECT_EQ(attr_at(r, "list.attr", 10 + 2 * i, 31), i == 0 ? 112 : 7);
     }
     EXPECT_EQ(attr_at(r, "bottom.attr", 20, 31), 112) << "Down stops at Save Defaults";
     EXPECT_EQ(attr_at(r, "bottom.attr", 18, 31), 7);
-    EXPECT_EQ(cells(r, "after.txt", 1, 2, 4), "Info") << "back in the menu bar";
+    EXPECT_EQ(r.cells("after.txt", 1, 2, 4), "Info") << "back in the menu bar";
     EXPECT_EQ(r.file("layrun.ini"), "") << "nothing saved";
 }
 
@@ -89,7 +75,7 @@ TEST(Defaults, ChoicesAreSavedAsTheyWereShown) {
                  defaults_item(ITEM_PATH) + "type C:\\\nkey Enter\n" + save_defaults + quit);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(attr_at(r, "printer.attr", 10, 31), 112) << "Epson, the setting now";
-    EXPECT_EQ(cells(r, "again.txt", 12, 15, 50), "Rate of real seconds to simulated seconds<4-10> : ");
+    EXPECT_EQ(r.cells("again.txt", 12, 15, 50), "Rate of real seconds to simulated seconds<4-10> : ");
     saved s = read_ini(r);
     EXPECT_EQ(s.display, 5);
     EXPECT_EQ(s.pointing, 0);
@@ -117,7 +103,7 @@ TEST(Defaults, DisplayChangeAsksAndEmptiesTheLayout) {
         auto r = run(lay + defaults_item(ITEM_DISPLAY) + "key Down\nkey Enter\ndump warning.txt\nkey " + c.answer + "\n" +
                      save_defaults + menu_item(2, 0) + "dump picture.pix\nkey Esc\n" + quit);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(cells(r, "warning.txt", 12, 1, 71),
+        EXPECT_EQ(r.cells("warning.txt", 12, 1, 71),
                   "WARNING!!! Changing screen modes erases current screen. Continue <Y/N>?");
         EXPECT_EQ(read_ini(r).display, c.saved_display);
         const std::string pix = r.file("picture.pix");
@@ -147,7 +133,7 @@ TEST(Defaults, SaveThatCannotWriteSaysSoAndKeepsTheOldFile) {
     // The settings file cannot be replaced: a folder of that name stands there.
     auto r = run_layrun("key Space\n" + save_defaults + "dump failed.txt\nkey Space\n" + quit, {{"layrun.ini/keep", "x"}});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(cells(r, "failed.txt", 22, 29, 22), "Unable to process file");
+    EXPECT_EQ(r.cells("failed.txt", 22, 29, 22), "Unable to process file");
     EXPECT_EQ(r.file("layrun.ini/keep"), "x");
 }
 

@@ -29,27 +29,6 @@ namespace {
 
 using names = std::vector<std::string>;
 
-bool shows(const std::string& dump, const std::string& text) { return dump.find(text) != std::string::npos; }
-
-// Runs a command of layrun; the script must answer it to its end.
-template <typename F>
-void run_command(F command) {
-    try {
-        command();
-    } catch (const program_exit&) {
-        ADD_FAILURE() << "the script ended inside the command";
-    }
-}
-
-// A layrun with `files` in its folder and no layrun.ini: CGA, the keyboard,
-// an Epson printer and the data path B:.
-void start_layrun(const std::string& script, const std::map<std::string, std::string>& files,
-                  const std::vector<std::string>& args = {}) {
-    release_plane_buffers();
-    start_machine(script, files, args);
-    load_settings();
-}
-
 // ---------------------------------------------------------------- layrun.ini
 
 // File > Default is open: Save Defaults is the sixth of its list.
