@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing layrun need, when missing.
+# Installs the Debian packages that building and testing layrun need, when
+# missing; with package names, those instead (scripts/install-web-deps.sh).
 set -euo pipefail
-packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  desktop-file-utils groff-base
-  clang libclang-rt-14-dev)
+if [ $# -gt 0 ]; then
+  packages=("$@")
+else
+  packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+    desktop-file-utils groff-base
+    clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
