@@ -2,6 +2,7 @@
 // events to the program's key codes, and the PC's key repeat.
 #include "web_keyboard.h"
 
+#include "pc_keys.h"
 #include "text_font.h"
 
 #include <climits>
@@ -9,14 +10,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int REPEAT_DELAY_MS = 500;     // typematic delay before the first repeat
-constexpr int REPEAT_INTERVAL_MS = 92;   // then about 10.9 repeats a second
-constexpr int EXT = 256;                 // extended keys are 256 + scan code
-
-// PC scan codes of the letters a..z (US layout) for Alt+letter.
-constexpr int letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // The navigation keys by their names (a KeyboardEvent's code, and its key on
 // the keypad without NumLock): scan code, and the scan code with Ctrl.
@@ -143,8 +136,7 @@ web_key_result translate_web_key(const web_key_event& e) {
     if (place.size() >= 2 && place[0] == 'F' && place[1] >= '1' && place[1] <= '9') {
         int n = std::atoi(place.c_str() + 1);
         if (n > 10) return browsers();   // F11 full screen, F12 the developer tools
-        int base = alt ? 104 : ctrl ? 94 : shift ? 84 : 59;
-        return code_of(EXT + base + n - 1);
+        return code_of(function_key_code(n - 1, shift, ctrl, alt));
     }
     if (place == "Enter" || place == "NumpadEnter") return code_of(ctrl ? 10 : 13);
     if (place == "Escape") return code_of(27);
@@ -153,9 +145,9 @@ web_key_result translate_web_key(const web_key_event& e) {
 
     if (alt) {
         int letter = key_letter(e);
-        if (letter >= 0) return code_of(EXT + letter_scan[letter]);
+        if (letter >= 0) return code_of(alt_letter_code(letter));
         int digit = key_top_digit(e.code);
-        if (digit >= 0) return code_of(EXT + (digit == 0 ? 129 : 119 + digit));
+        if (digit >= 0) return code_of(alt_digit_code(digit));
         return nothing();   // no Alt code: and no character either
     }
     if (ctrl) {
@@ -191,8 +183,7 @@ std::vector<int> web_keyboard::run_repeat(int64_t now_ms, bool keys_waiting) {
     // A repeat is dropped while keys still wait unread, so that a slow screen
     // does not keep scrolling after the key is let go.
     if (!keys_waiting) codes = repeat_codes_;
-    next_repeat_ms_ += REPEAT_INTERVAL_MS;
-    if (next_repeat_ms_ <= now_ms) next_repeat_ms_ = now_ms + REPEAT_INTERVAL_MS;
+    next_repeat_ms_ = repeat_after(next_repeat_ms_, now_ms);
     return codes;
 }
 

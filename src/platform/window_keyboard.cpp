@@ -3,19 +3,12 @@
 #include "window_keyboard.h"
 
 #include "backend.h"
+#include "pc_keys.h"
 #include "text_font.h"
 
 #include <climits>
 
 namespace {
-
-constexpr int REPEAT_DELAY_MS = 500;     // typematic delay before the first repeat
-constexpr int REPEAT_INTERVAL_MS = 92;   // then about 10.9 repeats a second
-constexpr int EXT = 256;                 // extended keys are 256 + scan code
-
-// PC scan codes of the letters a..z (US layout) for Alt+letter.
-constexpr int letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // The letter (0..25) a key stands for, by its layout first, else by its
 // position, or -1.
@@ -179,9 +172,7 @@ key_result translate_key(const SDL_Keysym& k, int* code) {
         return KEY_CODE;
     }
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
-        int n = sc - SDL_SCANCODE_F1;
-        int base = alt ? 104 : ctrl ? 94 : shift ? 84 : 59;
-        *code = EXT + base + n;
+        *code = function_key_code(sc - SDL_SCANCODE_F1, shift, ctrl, alt);
         return KEY_CODE;
     }
     if (sc == SDL_SCANCODE_F11 || sc == SDL_SCANCODE_F12) {
@@ -204,12 +195,12 @@ key_result translate_key(const SDL_Keysym& k, int* code) {
     if (alt) {
         int letter = key_letter(k);
         if (letter >= 0) {
-            *code = EXT + letter_scan[letter];
+            *code = alt_letter_code(letter);
             return KEY_CODE;
         }
         int digit = key_top_digit(sc);
         if (digit >= 0) {
-            *code = EXT + (digit == 0 ? 129 : 119 + digit);
+            *code = alt_digit_code(digit);
             return KEY_CODE;
         }
         return KEY_NOTHING;   // no Alt code: and no character either
@@ -300,8 +291,7 @@ void window_keyboard::run_repeat(int64_t now) {
     // does not keep scrolling after the key is let go.
     if (!machine_key_waiting())
         for (int c : repeat_codes_) machine_push_key(c);
-    next_repeat_ms_ += REPEAT_INTERVAL_MS;
-    if (next_repeat_ms_ <= now) next_repeat_ms_ = now + REPEAT_INTERVAL_MS;
+    next_repeat_ms_ = repeat_after(next_repeat_ms_, now);
 }
 
 void window_keyboard::stop_repeat() {
