@@ -49,15 +49,6 @@ void fill_model() {
     }
 }
 
-bool model_cleared() {
-    for (uint8_t c : track_grid)
-        if (c != 0) return false;
-    for (int k = 0; k < SWITCH_LETTERS; ++k)
-        if (switch_pos[k][0] != 255 || switch_pos[k][1] != 255 || label_pos[k][0] != 255 || label_pos[k][1] != 255)
-            return false;
-    return true;
-}
-
 bool reports_failure() { return text_row(22).find("Unable to process file") != std::string::npos; }
 
 const char header_text[] = "TKWR Trackwright Rail Plan ";
@@ -151,7 +142,7 @@ TEST(LayoutFile, DamagedFilesAreReportedAndClearTheModel) {
         fill_model();
         int r = read_layout_file("b:\\t.lyt", track_grid, switch_pos, label_pos);
         EXPECT_EQ(r, c.loads ? -1 : 0);
-        EXPECT_EQ(model_cleared(), !c.loads);
+        EXPECT_EQ(layout_model_cleared(), !c.loads);
         EXPECT_EQ(reports_failure(), !c.loads);
     }
 }

@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include "layrun/config/layout_model.h"
 #include "platform/platform.h"
 #include "platform/video.h"
 
@@ -144,6 +145,15 @@ run_result run_binary(const char* binary, const std::string& script, const std::
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = host_bytes(r.dir + "/stderr.txt");
     return r;
+}
+
+bool layout_model_cleared() {
+    for (uint8_t c : track_grid)
+        if (c != 0) return false;
+    for (int k = 0; k < SWITCH_LETTERS; ++k)
+        if (switch_pos[k][0] != 255 || switch_pos[k][1] != 255 || label_pos[k][0] != 255 || label_pos[k][1] != 255)
+            return false;
+    return true;
 }
 
 std::string settings_bytes(uint8_t display, uint8_t pointing, uint8_t printer, uint8_t ratio,

@@ -58,6 +58,10 @@ std::string host_bytes(const std::string& path);
 // The names in a host folder, sorted (none when it cannot be read).
 std::vector<std::string> host_names(const std::string& dir);
 
+// The layout model is as a refused or new layout leaves it: no track, and
+// both switch tables unused.
+bool layout_model_cleared();
+
 // The 84 bytes of a settings file.
 std::string settings_bytes(uint8_t display, uint8_t pointing, uint8_t printer, uint8_t ratio,
                            const std::string& path = "B:");

@@ -66,15 +66,6 @@ void fill_layout() {
     for (int i = 0; i < SCREEN_IMAGE_BYTES; ++i) screen_image[i] = static_cast<uint8_t>(i * 13 + 1);
 }
 
-bool model_cleared() {
-    for (uint8_t c : track_grid)
-        if (c != 0) return false;
-    for (int k = 0; k < SWITCH_LETTERS; ++k)
-        if (switch_pos[k][0] != 255 || switch_pos[k][1] != 255 || label_pos[k][0] != 255 || label_pos[k][1] != 255)
-            return false;
-    return true;
-}
-
 // The model as the layout file keeps it: columns 0..38 of the grid (a load
 // leaves column 39 as it was) and both tables.
 std::string model_bytes() {
@@ -124,7 +115,7 @@ TEST(ReadFaults, LoadLayoutSaysSoAndStopsAsForADamagedFile) {
         EXPECT_FALSE(shows(failed, "File loaded successfully"));
         EXPECT_STREQ(layout_name, "PLAN.LYT");
         if (c.lyt_fails) {
-            EXPECT_TRUE(model_cleared());
+            EXPECT_TRUE(layout_model_cleared());
             EXPECT_TRUE(image_bytes() == image_before) << "the load stopped before the picture";
         } else {
             EXPECT_TRUE(model_bytes() == model);
