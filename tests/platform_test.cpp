@@ -21,7 +21,7 @@ TEST(Options, WrongOptionsEndWithStatusTwo) {
     EXPECT_EQ(run_status("--bogus"), 2);
     EXPECT_EQ(run_status("--headless --scale 0"), 2);
     EXPECT_EQ(run_status("--headless --scale"), 2);
-    EXPECT_EQ(run_status("--script x.script"), 2);  // a script needs --headless
+    EXPECT_EQ(run_status("--script x.script"), 2);  // a script that cannot be read, in the window too
     EXPECT_EQ(run_status("--headless --script /nonexistent/x.script"), 2);
 }
 

@@ -28,10 +28,13 @@ public:
     // The program found the keyboard buffer empty and asks for input.
     virtual void input_wanted() {}
     // The program polled for input and found none: one poll's worth of
-    // program time passes (1 ms), or, in a back end with real time, longer
-    // once the program has polled without result for a while: until host
-    // input arrives or a deadline of the back end's own comes.
-    virtual void idle_poll() { wait(now_ms() + 1, true); }
+    // program time passes (1 ms). A back end with real time returns at once
+    // when `worked` says the program did more than poll since its previous
+    // poll (it checks for a key between units of work, as a print job does
+    // between its bands); otherwise it may sleep longer once the program has
+    // polled without result for a while, until host input arrives or a
+    // deadline of the back end's own comes.
+    virtual void idle_poll(bool /*worked*/) { wait(now_ms() + 1, true); }
     // Shows the screen as it stands for `ms` (present_for_ms).
     virtual void present_for(int /*ms*/) {}
     // The program, while it polls, acts on its own at `deadline_ms`
@@ -81,6 +84,16 @@ void machine_mouse_ratio(int* horizontal, int* vertical);  // mickeys per 8 pixe
 void machine_mouse_position(int* x, int* y);
 bool machine_mouse_in_use();   // reset at least once since start
 int machine_mouse_buttons();   // bit 0 left, bit 1 right
+
+// The program did something other than look for input: it used a file, the
+// printer port or the speaker, or paused. Called by those services; video
+// memory, which the program writes directly, is compared instead.
+void machine_note_work();
+// True when the program did something other than look for input (above, or a
+// change of the mode, the text cursor or the displayed video memory) since
+// this was last asked, at its previous poll. Looks at the clock, the mouse
+// driver's state and the keyboard are not work.
+bool machine_worked_since_poll();
 
 // True when the screen may look different from the last time this was asked:
 // another video mode, other displayed video memory, another text cursor

@@ -45,14 +45,7 @@ public:
         }
     }
 
-    void input_wanted() override {
-        player_.apply_due(now_);
-        if (player_.ended(now_) && !machine_key_waiting()) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "input script ended\n");
-            platform_exit(3);
-        }
-    }
+    void input_wanted() override { player_.input_wanted(now_); }
 
     void tone_on(unsigned divisor) override {
         tone_start_ = now_;
@@ -82,35 +75,13 @@ private:
     unsigned tone_divisor_ = 0;
 };
 
-// Reads the whole of `path`; false with the system's reason in `why`.
-bool read_file(const std::string& path, std::string* text, std::string* why) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-    bool ok = !std::ferror(f);
-    if (!ok) *why = std::strerror(errno);
-    std::fclose(f);
-    return ok;
-}
-
 }  // namespace
 
 backend* make_headless_backend(const platform_options& opt) {
     script s;
-    std::string text, why;
-    if (!read_file(opt.script, &text, &why)) {
-        std::fprintf(stderr, "%s: cannot read the script %s: %s\n", opt.program.c_str(), opt.script.c_str(),
-                     why.c_str());
-        platform_exit(2);
-    }
-    std::string error;
-    if (!parse_script(text, &s, &error)) {
-        std::fprintf(stderr, "%s: script %s, %s\n", opt.program.c_str(), opt.script.c_str(), error.c_str());
+    std::string message;
+    if (!load_script_file(opt.script, opt.program, &s, &message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
         platform_exit(2);
     }
     FILE* log = nullptr;

@@ -32,10 +32,17 @@
 // Ending signals (host_signals.h) are looked at after each fetch of the host
 // events, so that one that came during a sleep ends the program when the
 // sleep ends, as a closed window does.
+//
+// A script (--script FILE): its events are applied at their times in real
+// time (script_player.h), and the host's keyboard and mouse are not read
+// meanwhile, so that the run is the script's; dumps are written as the
+// headless back end writes them, and the run ends by the same rule.
 #include "backend.h"
 #include "host_signals.h"
 #include "idle_pacing.h"
 #include "platform.h"
+#include "script.h"
+#include "script_player.h"
 #include "video.h"
 #include "window_keyboard.h"
 #include "window_mouse.h"
@@ -49,6 +56,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +75,10 @@ public:
 
     int64_t now_ms() override { return static_cast<int64_t>(SDL_GetTicks64() - start_ticks_); }
     void wait(int64_t until_ms, bool wake_on_key) override;
-    void idle_poll() override;
+    void input_wanted() override {
+        if (player_) player_->input_wanted(now_ms());
+    }
+    void idle_poll(bool worked) override;
     int64_t program_clock_ms() override {
         polls_.clock_read = true;
         return now_ms();
@@ -77,7 +88,12 @@ public:
     void tone_on(unsigned divisor) override { sound_.tone_on(divisor, now_ms()); }
     void tone_off() override { sound_.tone_off(now_ms()); }
     void bell() override { sound_.bell(now_ms()); }
-    void mouse_reset() override { mouse_.driver_reset(); }
+    void mouse_reset() override {
+        if (!player_) mouse_.driver_reset();
+    }
+    void mouse_read() override {
+        if (player_) player_->mouse_read();
+    }
     void shutdown() override;
 
 private:
@@ -109,6 +125,7 @@ private:
     int64_t event_time(Uint32 timestamp);
 
     platform_options opt_;
+    std::unique_ptr<script_player> player_;   // the script being played, if any
     Uint64 start_ticks_ = 0;
     SDL_Window* window_ = nullptr;
     window_picture picture_;
@@ -141,7 +158,18 @@ void no_window(const std::string& program, const char* why) {
                  program.c_str(), why);
 }
 
+void dump_screen(const std::string& file) { write_dump(file.c_str()); }
+
 bool window_backend::open() {
+    if (!opt_.script.empty()) {
+        script s;
+        std::string message;
+        if (!load_script_file(opt_.script, opt_.program, &s, &message)) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            platform_exit(2);
+        }
+        player_ = std::make_unique<script_player>(std::move(s), dump_screen, script_player::REAL_TIME);
+    }
     // The ending signals are the platform's (host_signals.h): SDL is not to
     // turn them into a quit event of its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -275,8 +303,8 @@ void window_backend::present_for(int ms) {
     if (now_ms() < until) wait_for(until, WAKE_ON_INPUT);
 }
 
-void window_backend::idle_poll() {
-    const int64_t until = polls_.poll_until(now_ms());
+void window_backend::idle_poll(bool worked) {
+    const int64_t until = polls_.poll_until(now_ms(), worked);
     wait_for(until, WAKE_ON_INPUT);
 }
 
@@ -306,14 +334,16 @@ void window_backend::wait_for(int64_t until_ms, wake on) {
         take_events();
         host_signals_end_if_caught();
         now = now_ms();
+        if (player_ && player_->apply_due(now)) input_arrived();
         keyboard_.run_repeat(now);
         sound_.settle(now);
         if (look_wanted(now) && now - last_look_ms_ >= frame_interval_ms_) look(now);
         if (on != WAKE_AT_TIME && machine_key_waiting()) break;
         if (on == WAKE_ON_INPUT && input_came_) break;
-        if (now >= until_ms) break;
+        if (now >= until_ms || (player_ && player_->end_due(now, until_ms))) break;
 
         int64_t next = std::min({until_ms, keyboard_.next_repeat_ms(), sound_.settle_due_ms()});
+        if (player_) next = std::min(next, player_->wake_ms(now, until_ms));
         if (text_cursor_blinks()) next = std::min(next, next_blink_ms(now));
         if (look_wanted(now)) next = std::min(next, last_look_ms_ + frame_interval_ms_);
         int64_t timeout = std::clamp<int64_t>(next - now, 0, 1000);
@@ -329,12 +359,23 @@ void window_backend::wait_for(int64_t until_ms, wake on) {
         last_pump_ms_ = now_ms();
         if (got) handle(e);
     }
-    --depth_;
+    if (--depth_ == 0 && player_) player_->wait_ended();
 }
 
 // ---- events
 
+// The host's keys and mouse, unless a script plays.
+bool host_input(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEWHEEL:
+        return true;
+    default: return false;
+    }
+}
+
 void window_backend::handle(const SDL_Event& e) {
+    if (player_ && host_input(e)) return;
     switch (e.type) {
     case SDL_QUIT:
         platform_exit(0);

@@ -6,6 +6,7 @@
 // tests' fault seam first (fault_seam.h).
 #include "dos_file.h"
 
+#include "backend.h"
 #include "dos_drives.h"
 #include "fault_seam.h"
 #include "host_storage.h"
@@ -183,6 +184,7 @@ struct host_file {
 // Resolves `name`; a missing last component is allowed when `may_be_new`.
 // false for a name that is wrong, missing or leads out of its root.
 bool resolve(const char* name, bool may_be_new, host_file* out) {
+    machine_note_work();   // every use of a file or a folder goes through here or file_of
     dos_name n;
     if (!parse_name(name, &n) || n.parts.empty()) return false;
     out->drive = n.drive;
@@ -217,6 +219,7 @@ struct open_file {
 open_file files[MAX_FILES];
 
 open_file* file_of(int handle) {
+    machine_note_work();
     if (handle < 0 || handle >= MAX_FILES || !files[handle].f) return nullptr;
     return &files[handle];
 }
@@ -437,6 +440,7 @@ bool entry_of(const std::string& path, const std::string& root, int attributes, 
 // that only differ in case are found once, as the one that opening the
 // upper-case name would open (the first in that order).
 std::vector<found_entry> list_matches(const char* pattern, int attributes) {
+    machine_note_work();
     std::vector<found_entry> found;
     dos_name n;
     if (!parse_name(pattern, &n) || n.parts.empty()) return found;
@@ -466,6 +470,7 @@ int take_search_slot() {
 // The search a disk transfer area records, and its next position; nullptr
 // for a finished search or bytes that record none.
 search* search_of(const uint8_t* dta, uint32_t* position) {
+    machine_note_work();
     if (std::memcmp(dta, SEARCH_MAGIC, sizeof SEARCH_MAGIC) != 0) return nullptr;
     int slot = dta[DTA_SLOT];
     if (slot >= SEARCHES) return nullptr;

@@ -30,7 +30,10 @@ inline int64_t next_blink_ms(int64_t now) { return (now / BLINK_MS + 1) * BLINK_
 // millisecond; once the program has polled without result for
 // POLL_IDLE_AFTER_MS, each such poll sleeps until the time the program gave
 // (poll_deadline), or POLL_IDLE_MAX_MS when it reads the clock and gave
-// none, or else until something wakes it.
+// none, or else until something wakes it. A poll after work (the program
+// did more than poll since its previous poll: machine_worked_since_poll)
+// sits between units of work and returns at once, whatever came before: a
+// print job that checks for Esc between its bands never waits for a key.
 struct idle_polls {
     int64_t since_ms = -1;      // the first of the polls without result, -1 for none
     bool clock_read = false;    // the program read the clock since then
@@ -45,12 +48,13 @@ struct idle_polls {
     // Input came, or the program is at work: the polls start again at a
     // millisecond each.
     void restart() { since_ms = -1; }
-    // Until when the poll at `now` may sleep.
-    int64_t poll_until(int64_t now) {
+    // Until when the poll at `now` may sleep; `worked` as idle_poll has it.
+    int64_t poll_until(int64_t now, bool worked) {
         if (since_ms < 0) {
             since_ms = now;
             clock_read = false;
         }
+        if (worked) return now;
         if (now - since_ms < POLL_IDLE_AFTER_MS) return now + 1;
         if (deadline_ms > now) return deadline_ms;
         return clock_read ? now + POLL_IDLE_MAX_MS : WAIT_FOREVER;

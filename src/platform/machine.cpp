@@ -51,6 +51,14 @@ struct screen_seen {
 };
 screen_seen seen;
 
+// What the program did since its previous poll for input. Output that leaves
+// no mark in video memory (a file, the printer port, the speaker, a pause) is
+// counted where it happens; video memory, which the program writes directly,
+// is compared with what it held at that poll.
+uint64_t work_done = 0;
+uint64_t work_at_poll = 0;
+screen_seen at_poll;
+
 // Compares `now` with `was` and copies it there; true when they differed.
 template <typename T>
 bool take_if_changed(T& was, const T& now) {
@@ -88,7 +96,9 @@ void usage(FILE* to, const char* program) {
                  "          [--sound-log FILE] [--drive X=DIR]... [--printer DEST] [--no-samples]\n"
                  "          [--help]\n"
                  "  --headless        no window and no sound; input from --script, virtual time\n"
-                 "  --script FILE     input events, one a line (key, type, mouse, wait, dump)\n"
+                 "  --script FILE     input events, one a line (key, type, mouse, wait, dump); in the\n"
+                 "                    window they are played in real time, the window's own keys\n"
+                 "                    and mouse unread\n"
                  "  --scale N         window scale: N times 320 x 240 (1..16), lowered to fit the screen\n"
                  "  --fullscreen      start in full screen (Alt+Enter toggles)\n"
                  "  --no-mouse        behave as if no mouse driver were installed\n"
@@ -158,8 +168,9 @@ void input_step(int64_t until_ms, bool wake_on_key) {
 
 void poll_once() {
     the_backend->input_wanted();
+    const bool worked = machine_worked_since_poll();
     at_input_step = true;
-    the_backend->idle_poll();
+    the_backend->idle_poll(worked);
     at_input_step = false;
     host_signals_end_if_caught();
     call_event_routine();
@@ -183,6 +194,7 @@ void platform_start(int argc, char** argv, const char* program) {
     in_event_routine = false;
     video_set_mode(3);
     seen.mode = -1;
+    at_poll.mode = -1;
     host_signals_catch();
     dos_files_start();
     printer_start();
@@ -221,8 +233,6 @@ void platform_start(int argc, char** argv, const char* program) {
             option_error(program, "unknown option '" + a + "'");
         }
     }
-    if (!options.script.empty() && !options.headless)
-        option_error(program, "--script needs --headless");
     if (options.headless && options.script.empty())
         option_error(program, "--headless needs --script FILE: without a window the script is the only input");
     if (!options.sound_log.empty() && !options.headless)
@@ -259,14 +269,17 @@ void platform_exit(int status) {
 int64_t program_time_ms() { return the_backend->program_clock_ms(); }
 
 void pause_ms(int ms) {
+    machine_note_work();
     if (ms > 0) input_step(the_backend->now_ms() + ms, false);
 }
 
 void pause_until_ms(int64_t deadline_ms) {
+    machine_note_work();
     if (deadline_ms > the_backend->now_ms()) input_step(deadline_ms, false);
 }
 
 void present_for_ms(int ms) {
+    machine_note_work();
     if (ms > 0) the_backend->present_for(ms);
 }
 
@@ -371,12 +384,31 @@ uint8_t video_pixel(int x, int y) {
     return 0;
 }
 
-bool machine_screen_changed() {
+// The mode, the text cursor and the displayed memory against `was`, which
+// takes them; true when they differed.
+bool video_differs(screen_seen& was) {
     bool changed = false;
-    if (seen.mode != video_mode) {
-        seen.mode = video_mode;
+    if (was.mode != video_mode) {
+        was.mode = video_mode;
         changed = true;
     }
+    if (is_text_mode(video_mode)) {
+        if (was.cursor_row != cursor_row || was.cursor_col != cursor_col) {
+            was.cursor_row = cursor_row;
+            was.cursor_col = cursor_col;
+            changed = true;
+        }
+        changed |= take_if_changed(was.text, text_cells);
+    } else if (video_mode == 13) {
+        changed |= take_if_changed(was.ega, ega_planes);
+    } else {
+        changed |= take_if_changed(was.cga, cga_memory);
+    }
+    return changed;
+}
+
+bool machine_screen_changed() {
+    bool changed = false;
     bool pointer = mouse.in_use && mouse.show_count >= 0;
     if (pointer != seen.pointer || (pointer && (mouse.x != seen.pointer_x || mouse.y != seen.pointer_y))) {
         seen.pointer = pointer;
@@ -384,19 +416,15 @@ bool machine_screen_changed() {
         seen.pointer_y = mouse.y;
         changed = true;
     }
-    if (is_text_mode(video_mode)) {
-        if (seen.cursor_row != cursor_row || seen.cursor_col != cursor_col) {
-            seen.cursor_row = cursor_row;
-            seen.cursor_col = cursor_col;
-            changed = true;
-        }
-        changed |= take_if_changed(seen.text, text_cells);
-    } else if (video_mode == 13) {
-        changed |= take_if_changed(seen.ega, ega_planes);
-    } else {
-        changed |= take_if_changed(seen.cga, cga_memory);
-    }
-    return changed;
+    return video_differs(seen) || changed;
+}
+
+void machine_note_work() { ++work_done; }
+
+bool machine_worked_since_poll() {
+    bool worked = work_done != work_at_poll;
+    work_at_poll = work_done;
+    return video_differs(at_poll) || worked;
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -453,12 +481,16 @@ void dos_write_stdout(const char* text) {
 // ---------------------------------------------------------------- speaker
 
 void speaker_play(unsigned divisor, int duration_ms) {
+    machine_note_work();
     the_backend->tone_on(divisor & 0xFFFF);
     pause_ms(duration_ms);
     the_backend->tone_off();
 }
 
-void speaker_bell() { the_backend->bell(); }
+void speaker_bell() {
+    machine_note_work();
+    the_backend->bell();
+}
 
 // ---------------------------------------------------------------- mouse
 

@@ -533,6 +533,7 @@ bool printer_set_destination(const std::string& value, std::string* error) {
 }
 
 void printer_job_begin(int kind) {
+    machine_note_work();
     if (job.open) printer_job_end();
     job = print_job{};
     job.open = true;
@@ -551,6 +552,7 @@ void printer_job_begin(int kind) {
 }
 
 int printer_job_end() {
+    machine_note_work();
     if (!job.open) return -1;
     if (!job.failed) write_pending(job);
     bool ok = finish(job);
@@ -565,6 +567,7 @@ int printer_status() {
 }
 
 void printer_send(uint8_t byte) {
+    machine_note_work();
     if (!job.open) return;
     if (job.to == sink::temp_file) job.page.push_back(byte);
     if (job.failed) return;

@@ -1,7 +1,10 @@
 #include "script.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -130,5 +133,39 @@ bool parse_script(const std::string& text, script* out, std::string* error) {
         }
     }
     out->end_ms = last + SCRIPT_EVENT_GAP_MS + pending_wait;
+    return true;
+}
+
+namespace {
+
+// Reads the whole of `path`; false with the system's reason in `why`.
+bool read_whole_file(const std::string& path, std::string* text, std::string* why) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+    bool ok = !std::ferror(f);
+    if (!ok) *why = std::strerror(errno);
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+bool load_script_file(const std::string& path, const std::string& program, script* out, std::string* message) {
+    std::string text, why;
+    if (!read_whole_file(path, &text, &why)) {
+        *message = program + ": cannot read the script " + path + ": " + why;
+        return false;
+    }
+    std::string error;
+    if (!parse_script(text, out, &error)) {
+        *message = program + ": script " + path + ", " + error;
+        return false;
+    }
     return true;
 }

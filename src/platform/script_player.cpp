@@ -2,24 +2,64 @@
 #include "script_player.h"
 
 #include "backend.h"
+#include "platform.h"
 
 #include <algorithm>
+#include <cstdio>
 
 int64_t script_player::end_ms() const {
-    int64_t end = script_.end_ms;
+    int64_t end = script_.end_ms + delay_ms_;
     if (mouse_unread_) end = std::max(end, last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS);
     return end;
 }
 
-void script_player::apply_due(int64_t now_ms) {
-    while (next_ < script_.events.size() && script_.events[next_].time_ms <= now_ms) apply(script_.events[next_++]);
+bool script_player::dump_may_go(int64_t now_ms) const {
+    if (!asking_ || machine_key_waiting()) return false;
+    return !mouse_unread_ || now_ms >= last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS;
+}
+
+bool script_player::dump_held(int64_t now_ms) const {
+    return clock_ == REAL_TIME && events_left() && next_event_ms() <= now_ms &&
+           script_.events[next_].kind == script_event::DUMP && !dump_may_go(now_ms);
+}
+
+bool script_player::apply_due(int64_t now_ms) {
+    bool applied = false;
+    while (events_left() && next_event_ms() <= now_ms) {
+        const script_event& e = script_.events[next_];
+        if (dump_held(now_ms)) break;
+        if (clock_ == REAL_TIME && e.kind == script_event::DUMP) delay_ms_ += now_ms - next_event_ms();
+        ++next_;
+        apply(e);
+        applied = true;
+    }
+    return applied;
+}
+
+void script_player::input_wanted(int64_t now_ms) {
+    asking_ = true;
+    apply_due(now_ms);
+    if (ended(now_ms) && !machine_key_waiting()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "input script ended\n");
+        platform_exit(3);
+    }
+}
+
+int64_t script_player::wake_ms(int64_t now_ms, int64_t until_ms) const {
+    if (!events_left()) return until_ms >= WAIT_FOREVER ? end_ms() : INT64_MAX;
+    if (!dump_held(now_ms)) return next_event_ms();
+    // A held dump goes when the program asks with the buffer empty; while
+    // it asks, only an unread mouse event can still hold it, until its time.
+    if (asking_ && !machine_key_waiting() && mouse_unread_) return last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS;
+    return INT64_MAX;
 }
 
 void script_player::apply(const script_event& e) {
     int x = 0, y = 0;
     if (e.kind != script_event::KEY && e.kind != script_event::DUMP) {
         mouse_unread_ = true;
-        last_mouse_ms_ = e.time_ms;
+        last_mouse_ms_ = e.time_ms + delay_ms_;
     }
     switch (e.kind) {
     case script_event::KEY: machine_push_key(e.a); break;

@@ -117,7 +117,7 @@ public:
     int64_t now_ms() override { return static_cast<int64_t>(emscripten_get_now() - start_ms_); }
     void wait(int64_t until_ms, bool wake_on_key) override;
     void input_wanted() override;
-    void idle_poll() override;
+    void idle_poll(bool worked) override;
     int64_t program_clock_ms() override {
         polls_.clock_read = true;
         return now_ms();
@@ -421,13 +421,8 @@ void web_backend::present_for(int ms) {
     if (now_ms() < until) wait_for(until, WAKE_ON_INPUT);
 }
 
-void web_backend::idle_poll() {
-    const int64_t until = polls_.poll_until(now_ms());
-    // A program that changes the screen between its polls is at work, not
-    // waiting (printing checks for Esc between its bands): such a poll
-    // returns with the frame that shows the change, and the polls after it
-    // start again at a millisecond each.
-    if (wait_for(until, WAKE_ON_INPUT_OR_DRAWN)) polls_.restart();
+void web_backend::idle_poll(bool worked) {
+    wait_for(polls_.poll_until(now_ms(), worked), WAKE_ON_INPUT);
 }
 
 int64_t web_backend::next_script_ms(int64_t until_ms) const {
