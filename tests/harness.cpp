@@ -131,20 +131,38 @@ run_result run_layrun(const std::string& script, const std::map<std::string, std
     return run_binary(LAYRUN_BINARY, script, files, extra_args);
 }
 
-run_result run_binary(const char* binary, const std::string& script, const std::map<std::string, std::string>& files,
-                      const std::vector<std::string>& extra_args) {
+namespace {
+
+// Runs `command` (the program and its options, without the script) in a new
+// scratch directory holding `files` and the script.
+run_result run_in_scratch(const std::string& command, const std::string& script,
+                          const std::map<std::string, std::string>& files, const std::vector<std::string>& extra_args) {
     run_result r;
     r.dir = make_scratch_dir();
     last_dir = r.dir;
     for (const auto& f : files) put_file(r.dir + "/" + f.first, f.second);
     put_file(r.dir + "/input.script", script);
-    std::string cmd = "cd '" + r.dir + "' && '" + binary + "' --headless --script input.script";
+    std::string cmd = "cd '" + r.dir + "' && " + command + " --script input.script";
     for (const auto& a : extra_args) cmd += " '" + a + "'";
     cmd += " 2> stderr.txt";
     int status = std::system(cmd.c_str());
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = host_bytes(r.dir + "/stderr.txt");
     return r;
+}
+
+}  // namespace
+
+run_result run_binary(const char* binary, const std::string& script, const std::map<std::string, std::string>& files,
+                      const std::vector<std::string>& extra_args) {
+    return run_in_scratch(std::string("'") + binary + "' --headless", script, files, extra_args);
+}
+
+run_result run_in_window(const char* binary, const std::string& script, const std::map<std::string, std::string>& files,
+                         const std::vector<std::string>& extra_args, int limit_s) {
+    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 " +
+                                std::to_string(limit_s) + " '" + binary + "' --no-samples";
+    return run_in_scratch(command, script, files, extra_args);
 }
 
 bool layout_model_cleared() {

@@ -50,6 +50,14 @@ run_result run_layrun(const std::string& script, const std::map<std::string, std
 run_result run_binary(const char* binary, const std::string& script, const std::map<std::string, std::string>& files = {},
                       const std::vector<std::string>& extra_args = {});
 
+// The same in the window back end, the script played in real time, with
+// SDL's dummy video and audio drivers in place of a screen and a sound card.
+// A run that has not ended after `limit_s` seconds is stopped (status 124):
+// a program that waits for input the script does not give never hangs a test.
+run_result run_in_window(const char* binary, const std::string& script,
+                         const std::map<std::string, std::string>& files = {},
+                         const std::vector<std::string>& extra_args = {}, int limit_s = 120);
+
 // Host files, for the tests that look at them directly.
 // Writes `bytes` to `path`, making the folders its name holds.
 void put_file(const std::string& path, const std::string& bytes);

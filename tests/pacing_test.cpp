@@ -78,7 +78,7 @@ script parsed(const std::string& text) {
 }
 
 // A dump in real time comes only once the program has read the keys before
-// it and asks for input; the events after it keep their distance from it.
+// it and waits; the events after it keep their distance from it.
 TEST(RealTimeScript, ADumpWaitsForTheProgramToReadWhatCameBefore) {
     start_machine("wait 100000\n");
     dumps.clear();
@@ -93,7 +93,8 @@ TEST(RealTimeScript, ADumpWaitsForTheProgramToReadWhatCameBefore) {
     EXPECT_TRUE(dumps.empty()) << "a dump with a key unread";
     player.wait_ended();
     EXPECT_EQ(dos_direct_input(), 'a');
-    player.input_wanted(700);   // the program has read 'a' and asks
+    player.program_waits();   // the program has read 'a' and pauses (or polls, or waits for a key)
+    player.apply_due(700);
     ASSERT_EQ(dumps.size(), 1u);
     EXPECT_EQ(dumps[0].second, "");
     EXPECT_FALSE(machine_key_waiting()) << "the key after the dump comes 20 ms after it, not at once";
@@ -130,7 +131,7 @@ TEST(RealTimeScript, ADumpAfterAMouseEventWaitsForTheDriverToBeRead) {
     player.apply_due(50);
     ASSERT_EQ(dumps.size(), 1u) << "the driver was read";
     player.wait_ended();
-    player.apply_due(5000);   // not asking: the second dump waits
+    player.apply_due(5000);   // at work: the second dump waits
     EXPECT_EQ(dumps.size(), 1u);
     EXPECT_EQ(player.wake_ms(5000, 6000), INT64_MAX) << "nothing but the program can let it go";
     player.input_wanted(5000);

@@ -208,4 +208,35 @@ TEST_F(WindowPicture, PictureIsCentredAtFourToThree) {
     EXPECT_EQ(r.h, 480);
 }
 
+// A screenshot: 640 x 480 whatever the mode, every pixel of the screen a
+// sharp block (2 x 2 or 2 x 3 in graphics, 1 x 2 or 1 x 3 in text) in its
+// place, so that text screens keep the proportions the window shows.
+TEST(Render, ScreenshotsAreSharpAtFourToThree) {
+    for (int screen_w : {320, 640}) {
+        SCOPED_TRACE(screen_w);
+        std::vector<uint32_t> screen(static_cast<size_t>(screen_w) * 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < screen_w; ++x) screen[static_cast<size_t>(y * screen_w + x)] = static_cast<uint32_t>(y << 12 | x);
+        std::vector<uint32_t> picture;
+        picture_4_3(screen.data(), screen_w, 200, &picture);
+        ASSERT_EQ(picture.size(), static_cast<size_t>(PICTURE_4_3_W) * PICTURE_4_3_H);
+        std::vector<int> rows_of(200, 0), columns_of(static_cast<size_t>(screen_w), 0);
+        int last_y = -1;
+        for (int py = 0; py < PICTURE_4_3_H; ++py) {
+            const int y = static_cast<int>(picture[static_cast<size_t>(py) * PICTURE_4_3_W] >> 12);
+            ASSERT_TRUE(y == last_y || y == last_y + 1) << "row " << py << " shows screen row " << y;
+            last_y = y;
+            ++rows_of[static_cast<size_t>(y)];
+            for (int px = 0; px < PICTURE_4_3_W; ++px) {
+                const uint32_t p = picture[static_cast<size_t>(py) * PICTURE_4_3_W + px];
+                ASSERT_EQ(static_cast<int>(p >> 12), y) << "a row of the picture shows one row of the screen";
+                if (py == 0) ++columns_of[p & 0xFFF];
+            }
+        }
+        EXPECT_EQ(last_y, 199);
+        for (int n : rows_of) EXPECT_TRUE(n == 2 || n == 3) << n;
+        for (int n : columns_of) EXPECT_EQ(n, PICTURE_4_3_W / screen_w);
+    }
+}
+
 }  // namespace

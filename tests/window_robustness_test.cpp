@@ -10,6 +10,7 @@
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
+#include "platform/window_icons.h"
 #include "platform/window_keyboard.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +402,37 @@ TEST(FocusLoss, TheWindowLetsGoOfHeldButtons) {
         EXPECT_THROW(platform_exit(0), program_exit);
     }
     // A headless machine again, as the other tests of this process expect.
+    start_machine("key a\n");
+}
+
+// The window of each program carries its name and its own icon, and shows a
+// result (a page printed, a screenshot) in its title.
+TEST(WindowTitle, NamesTheProgramAndShowsAResult) {
+    saved_env video("SDL_VIDEODRIVER"), audio("SDL_AUDIODRIVER");
+    video.set("dummy");
+    audio.set("dummy");
+    std::vector<uint32_t> icons[3];
+    const char* programs[] = {"layrun", "pixsmith", "pixedit"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string program = programs[i];
+        std::string a0 = program, a1 = "--no-samples";
+        char* argv[] = {a0.data(), a1.data(), nullptr};
+        platform_exit_hook = end_machine;
+        platform_start(2, argv, programs[i]);
+        SDL_Window* window = nullptr;
+        for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
+        ASSERT_NE(window, nullptr) << program;
+        EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), program);
+        machine_announce("printed to layrun-print-1.prn");
+        EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), program + " - printed to layrun-print-1.prn");
+        icons[i].resize(WINDOW_ICON_SIZE * WINDOW_ICON_SIZE);
+        ASSERT_TRUE(window_icon(programs[i], icons[i].data())) << program;
+        EXPECT_GT(std::count_if(icons[i].begin(), icons[i].end(), [](uint32_t p) { return p != 0; }), 200) << program;
+        EXPECT_THROW(platform_exit(0), program_exit);
+    }
+    EXPECT_NE(icons[0], icons[1]);
+    EXPECT_NE(icons[1], icons[2]);
+    EXPECT_NE(icons[0], icons[2]);
     start_machine("key a\n");
 }
 

@@ -10,7 +10,9 @@
 # by the page; CPU is read from /proc over SECONDS (default 15) once the
 # state has settled, in percent of one core: of the page's own processes
 # (the renderers) and of the whole browser, beside the same for an empty
-# page.
+# page. The demo is measured only once two pictures of it a second apart
+# (the dumps running-1.pix and running-2.pix) show that its trains move;
+# otherwise the script says so and ends with status 1.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 web=$(cd "${1:?usage: measure.sh WEB_BUILD [SECONDS]}" && pwd)
@@ -55,14 +57,31 @@ tree_ticks() {
   echo "$all $pages"
 }
 
+# True when the page reported the two pictures of the running demo and
+# they differ.
+demo_moves() {
+  local a="$scratch/reports/running-1.pix" b="$scratch/reports/running-2.pix"
+  [[ -s $a && -s $b ]] && ! cmp -s "$a" "$b"
+}
+
 # Opens URL in a browser of its own and prints, after the state settled,
 # the CPU over SECONDS of the page's processes and of the whole browser.
-measure() {   # NAME URL
+# With a CHECK, a command that must succeed within 20 s after the state
+# settled, or nothing is measured and the measurement fails.
+measure() {   # NAME URL [CHECK]
   rm -f "$scratch/reports/first-picture.txt"
   chromium --headless=new "${sandbox[@]}" --user-data-dir="$scratch/profile-$1" --window-size=1400,1000 \
     --no-first-run --no-default-browser-check "$2" >/dev/null 2>&1 &
   browser=$!
   sleep "$settle_s"
+  if [[ -n ${3:-} ]]; then
+    for _ in $(seq 100); do $3 && break; sleep 0.2; done
+  fi
+  if [[ -n ${3:-} ]] && ! $3; then
+    kill "$browser"; wait "$browser" 2>/dev/null || true; browser=""
+    echo "$1: not measured: the page's pictures do not show it (see web/tests/measure-*.script)" >&2
+    return 1
+  fi
   local a0 p0 a1 p1 t0 t1
   read -r a0 p0 < <(tree_ticks "$browser"); t0=$EPOCHREALTIME
   sleep "$seconds"
@@ -80,4 +99,4 @@ page="http://127.0.0.1:$port/index.html"
 # What headless Chromium takes with an empty page, for comparison.
 measure blank-page "about:blank"
 measure menu "$page?script=scripts/measure-menu.script&report=/report/"
-measure demo-running "$page?script=scripts/measure-demo.script&report=/report/"
+measure demo-running "$page?script=scripts/measure-demo.script&report=/report/" demo_moves

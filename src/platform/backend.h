@@ -5,6 +5,7 @@
 // host input, passes program time and shows it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct platform_options {
     std::string program;      // the program's name, for messages
@@ -52,6 +53,9 @@ public:
     virtual void mouse_reset() {}
     // The program asked the driver for its buttons, position or motion.
     virtual void mouse_read() {}
+    // A result the user should see where they look (a print job's): the
+    // window shows it in its title for a few seconds.
+    virtual void announce(const std::string& /*text*/) {}
     // Shuts down before the process ends.
     virtual void shutdown() {}
 };
@@ -85,6 +89,10 @@ void machine_mouse_position(int* x, int* y);
 bool machine_mouse_in_use();   // reset at least once since start
 int machine_mouse_buttons();   // bit 0 left, bit 1 right
 
+// A result for the user to see (backend::announce), besides what standard
+// error says of it.
+void machine_announce(const std::string& text);
+
 // The program did something other than look for input: it used a file, the
 // printer port or the speaker, or paused. Called by those services; video
 // memory, which the program writes directly, is compared instead.
@@ -110,6 +118,14 @@ struct render_overlay {
     bool pointer = false;
 };
 void render_screen(uint32_t* out, int* width, int* height, const render_overlay& overlay);
+
+// A rendered screen (`w` x `h`, as render_screen gives it) as a picture of
+// PICTURE_4_3_W x PICTURE_4_3_H, the proportions of a PC monitor: nearest
+// neighbour, so that every pixel stays sharp (a graphics pixel is 2 wide, a
+// text pixel 1, and a row 2 or 3 high).
+constexpr int PICTURE_4_3_W = 640;
+constexpr int PICTURE_4_3_H = 480;
+void picture_4_3(const uint32_t* screen, int w, int h, std::vector<uint32_t>* out);
 
 // Writes a PNG of `width` x `height` 0x00RRGGBB pixels; false on failure.
 bool write_png(const char* path, const uint32_t* rgb, int width, int height);

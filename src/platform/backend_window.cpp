@@ -44,6 +44,7 @@
 #include "script.h"
 #include "script_player.h"
 #include "video.h"
+#include "window_icons.h"
 #include "window_keyboard.h"
 #include "window_mouse.h"
 #include "window_picture.h"
@@ -63,6 +64,7 @@
 namespace {
 
 constexpr int PUMP_INTERVAL_MS = 5;      // host events are fetched at least this far apart between sleeps
+constexpr int ANNOUNCE_MS = 5000;        // a result stays in the window's title this long
 constexpr int MAX_SCREEN_PIXELS = 640 * 200;
 
 // ---------------------------------------------------------------- the back end
@@ -94,6 +96,7 @@ public:
     void mouse_read() override {
         if (player_) player_->mouse_read();
     }
+    void announce(const std::string& text) override;
     void shutdown() override;
 
 private:
@@ -122,6 +125,8 @@ private:
     void toggle_fullscreen();
     void cover_display();
     void screenshot();
+    void set_icon();
+    void title_back_at(int64_t now);
     int64_t event_time(Uint32 timestamp);
 
     platform_options opt_;
@@ -141,6 +146,7 @@ private:
     int depth_ = 0;              // nested waits (a mouse event routine may call the driver)
     int64_t last_pump_ms_ = -1;  // when host events were last fetched
     bool input_came_ = false;    // host input arrived during the current wait
+    int64_t title_back_ms_ = -1; // when the title shows the program's name again, -1 when it does
 
     // The program's polls without result: since when, whether it read the
     // clock meanwhile, and when it said it would act on its own.
@@ -242,10 +248,34 @@ bool window_backend::create_window() {
         w = bounds.w;
         h = bounds.h;
     }
-    window_ = SDL_CreateWindow("layrun", x, y, w, h, flags);
+    window_ = SDL_CreateWindow(opt_.program.c_str(), x, y, w, h, flags);
     if (!window_) return false;
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    set_icon();
     return true;
+}
+
+void window_backend::set_icon() {
+    std::vector<uint32_t> argb(WINDOW_ICON_SIZE * WINDOW_ICON_SIZE);
+    if (!window_icon(opt_.program.c_str(), argb.data())) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+                                                           WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+}
+
+// The result shows in the title, "PROGRAM - TEXT", for ANNOUNCE_MS; standard
+// error has said it already.
+void window_backend::announce(const std::string& text) {
+    SDL_SetWindowTitle(window_, (opt_.program + " - " + text).c_str());
+    title_back_ms_ = now_ms() + ANNOUNCE_MS;
+}
+
+void window_backend::title_back_at(int64_t now) {
+    if (title_back_ms_ < 0 || now < title_back_ms_) return;
+    SDL_SetWindowTitle(window_, opt_.program.c_str());
+    title_back_ms_ = -1;
 }
 
 // The picture: through an accelerated renderer when a graphics driver
@@ -327,6 +357,7 @@ void window_backend::wait_for(int64_t until_ms, wake on) {
     ++depth_;
     check_pending_ = true;
     input_came_ = false;
+    if (player_ && until_ms > now) player_->program_waits();
     // The program waits for a key: show the screen as it stands now.
     if (on == WAKE_ON_KEY && until_ms - now > frame_interval_ms_ && !machine_key_waiting()) look(now);
 
@@ -337,6 +368,7 @@ void window_backend::wait_for(int64_t until_ms, wake on) {
         if (player_ && player_->apply_due(now)) input_arrived();
         keyboard_.run_repeat(now);
         sound_.settle(now);
+        title_back_at(now);
         if (look_wanted(now) && now - last_look_ms_ >= frame_interval_ms_) look(now);
         if (on != WAKE_AT_TIME && machine_key_waiting()) break;
         if (on == WAKE_ON_INPUT && input_came_) break;
@@ -344,6 +376,7 @@ void window_backend::wait_for(int64_t until_ms, wake on) {
 
         int64_t next = std::min({until_ms, keyboard_.next_repeat_ms(), sound_.settle_due_ms()});
         if (player_) next = std::min(next, player_->wake_ms(now, until_ms));
+        if (title_back_ms_ >= 0) next = std::min(next, title_back_ms_);
         if (text_cursor_blinks()) next = std::min(next, next_blink_ms(now));
         if (look_wanted(now)) next = std::min(next, last_look_ms_ + frame_interval_ms_);
         int64_t timeout = std::clamp<int64_t>(next - now, 0, 1000);
@@ -468,10 +501,12 @@ void window_backend::cover_display() {
     SDL_SetWindowSize(window_, bounds.w, bounds.h);
 }
 
+// A PNG of the screen as the user sees it, at 4:3, without the pointer.
 void window_backend::screenshot() {
-    std::vector<uint32_t> rgb(MAX_SCREEN_PIXELS);
+    std::vector<uint32_t> screen(MAX_SCREEN_PIXELS), rgb;
     int w = 0, h = 0;
-    render_screen(rgb.data(), &w, &h, render_overlay{});
+    render_screen(screen.data(), &w, &h, render_overlay{});
+    picture_4_3(screen.data(), w, h, &rgb);
     std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
@@ -485,10 +520,10 @@ void window_backend::screenshot() {
         std::fclose(f);
         path = base + "-" + std::to_string(n) + ".png";
     }
-    if (write_png(path.c_str(), rgb.data(), w, h))
-        std::fprintf(stderr, "screenshot saved to %s\n", path.c_str());
-    else
-        std::fprintf(stderr, "cannot write the screenshot %s\n", path.c_str());
+    const bool written = write_png(path.c_str(), rgb.data(), PICTURE_4_3_W, PICTURE_4_3_H);
+    const std::string said = (written ? "screenshot saved to " : "cannot write the screenshot ") + path;
+    std::fprintf(stderr, "%s\n", said.c_str());
+    announce(said);
 }
 
 void window_backend::shutdown() {

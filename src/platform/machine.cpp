@@ -421,6 +421,10 @@ bool machine_screen_changed() {
 
 void machine_note_work() { ++work_done; }
 
+void machine_announce(const std::string& text) {
+    if (the_backend) the_backend->announce(text);
+}
+
 bool machine_worked_since_poll() {
     bool worked = work_done != work_at_poll;
     work_at_poll = work_done;

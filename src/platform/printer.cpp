@@ -556,6 +556,7 @@ int printer_job_end() {
     if (!job.open) return -1;
     if (!job.failed) write_pending(job);
     bool ok = finish(job);
+    machine_announce((ok ? "printed to " : "printing failed: nothing printed to ") + job.path);
     job = print_job{};
     return ok ? 0 : -1;
 }

@@ -117,3 +117,13 @@ void render_screen(uint32_t* out, int* width, int* height, const render_overlay&
         render_text(out, overlay);
     }
 }
+
+void picture_4_3(const uint32_t* screen, int w, int h, std::vector<uint32_t>* out) {
+    out->assign(static_cast<size_t>(PICTURE_4_3_W) * PICTURE_4_3_H, 0);
+    if (w <= 0 || h <= 0) return;
+    for (int y = 0; y < PICTURE_4_3_H; ++y) {
+        const uint32_t* from = screen + static_cast<size_t>(y * h / PICTURE_4_3_H) * w;
+        uint32_t* to = out->data() + static_cast<size_t>(y) * PICTURE_4_3_W;
+        for (int x = 0; x < PICTURE_4_3_W; ++x) to[x] = from[x * w / PICTURE_4_3_W];
+    }
+}

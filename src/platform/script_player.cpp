@@ -14,7 +14,7 @@ int64_t script_player::end_ms() const {
 }
 
 bool script_player::dump_may_go(int64_t now_ms) const {
-    if (!asking_ || machine_key_waiting()) return false;
+    if (!waiting_ || machine_key_waiting()) return false;
     return !mouse_unread_ || now_ms >= last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS;
 }
 
@@ -37,7 +37,7 @@ bool script_player::apply_due(int64_t now_ms) {
 }
 
 void script_player::input_wanted(int64_t now_ms) {
-    asking_ = true;
+    waiting_ = true;
     apply_due(now_ms);
     if (ended(now_ms) && !machine_key_waiting()) {
         std::fflush(stdout);
@@ -49,9 +49,9 @@ void script_player::input_wanted(int64_t now_ms) {
 int64_t script_player::wake_ms(int64_t now_ms, int64_t until_ms) const {
     if (!events_left()) return until_ms >= WAIT_FOREVER ? end_ms() : INT64_MAX;
     if (!dump_held(now_ms)) return next_event_ms();
-    // A held dump goes when the program asks with the buffer empty; while
-    // it asks, only an unread mouse event can still hold it, until its time.
-    if (asking_ && !machine_key_waiting() && mouse_unread_) return last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS;
+    // A held dump goes when the program waits with the buffer empty; while
+    // it waits, only an unread mouse event can still hold it, until its time.
+    if (waiting_ && !machine_key_waiting() && mouse_unread_) return last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS;
     return INT64_MAX;
 }
 

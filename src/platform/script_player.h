@@ -14,10 +14,13 @@
 //
 // In real time the program may still be at work when a dump is due (a key
 // that starts a long command may not even have been read yet), where in
-// virtual time no time would have passed. There a dump waits by the same
-// rule as the end: it is written only once the program has read every
-// earlier event and asks for input again. The events after it keep their
-// distance from it: they are put off by as long as the dump waited.
+// virtual time no time would have passed. There a dump waits as the end
+// does: it is written only once the program has read every earlier event
+// (the keyboard buffer is empty, and a mouse event was read or has waited
+// SCRIPT_MOUSE_UNREAD_MS) and waits in a way that lets program time pass
+// (for a key, in a poll, in a pause), where a dump in virtual time can come.
+// The events after it keep their distance from it: they are put off by as
+// long as the dump waited.
 #include "backend.h"
 #include "script.h"
 
@@ -38,10 +41,13 @@ public:
     // The program asks for input at `now_ms` (it found the keyboard buffer
     // empty, and waits or polls): what is due is applied, and when the
     // script has ended the run ends with status 3 and "input script ended"
-    // on standard error. In real time the program is taken to be asking
-    // until the back end's wait for that input ends (wait_ended).
+    // on standard error. It counts as waiting (below) until the wait for
+    // that input ends.
     void input_wanted(int64_t now_ms);
-    void wait_ended() { asking_ = false; }
+    // In real time: the program is in a wait that lets program time pass,
+    // until the back end's wait ends (wait_ended).
+    void program_waits() { waiting_ = true; }
+    void wait_ended() { waiting_ = false; }
     // In real time: when the wait that the program is in at `now_ms` must
     // wake for the script's sake (its next event, or the time a dump held
     // for the mouse may go, or the end for a wait without end), INT64_MAX
@@ -76,7 +82,7 @@ private:
     size_t next_ = 0;
     int64_t delay_ms_ = 0;        // how long the dumps so far waited for the program
     int frac_x_ = 0, frac_y_ = 0;
-    bool asking_ = false;         // the program asks for input (real time)
+    bool waiting_ = false;        // the program waits and lets time pass (real time)
     bool mouse_unread_ = false;   // a mouse event the program has not asked the driver about
     int64_t last_mouse_ms_ = 0;   // with delay_ms_ as it was then
 };

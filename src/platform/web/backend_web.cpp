@@ -16,14 +16,13 @@
 // at most once per frame of the page (60 a second), and only after the
 // program has run; a frame is drawn only when something differs. A program
 // that polls without result for POLL_IDLE_AFTER_MS sleeps in each further
-// poll until input arrives, until the time it gave with poll_deadline_ms, or
-// until a frame shows that it changed the screen meanwhile: a program that
-// draws between its polls is at work and not waiting.
+// poll until input arrives or until the time it gave with poll_deadline_ms;
+// a poll after work returns at once (idle_pacing.h).
 //
 // A script: when the page's address names an input script (?script=FILE),
 // the page hands it over before the start and it is played as the headless
 // back end plays it (script_player.h), its events applied at their times in
-// real time; the keyboard and mouse of the page are not read meanwhile, so
+// real time, a dump held until the program has read what came before it; the keyboard and mouse of the page are not read meanwhile, so
 // that the run is the script's. Each dump goes into the page (web_files.h),
 // and a .png dump also brings a picture of the canvas as it shows the
 // screen then, NAME.canvas.png, with NAME.canvas.txt saying where it shows
@@ -144,11 +143,9 @@ public:
     }
 
 private:
-    // What wakes a wait before its time: a key; any input; any input or a
-    // frame that shows a change the program made (an idle poll).
-    enum wake { WAKE_AT_TIME, WAKE_ON_KEY, WAKE_ON_INPUT, WAKE_ON_INPUT_OR_DRAWN };
-    // Returns whether a frame showed a change the program made.
-    bool wait_for(int64_t until_ms, wake on);
+    // What wakes a wait before its time: a key; any input.
+    enum wake { WAKE_AT_TIME, WAKE_ON_KEY, WAKE_ON_INPUT };
+    void wait_for(int64_t until_ms, wake on);
     bool load_script();
     void take_events();
     void handle(const host_input& in);
@@ -156,19 +153,12 @@ private:
         input_came_ = true;
         polls_.restart();
     }
-    // The next time the script needs the wait to wake: its next event, or
-    // its end during a wait without end.
-    int64_t next_script_ms(int64_t until_ms) const;
-    bool script_over(int64_t until_ms, int64_t now) const {
-        return player_ && until_ms >= WAIT_FOREVER && player_->ended(now);
-    }
     void pointer_to_driver(double cx, double cy, int* x, int* y, double* per_x, double* per_y) const;
     void update_host_cursor();
     bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
     bool look_wanted(int64_t now) const { return check_pending_ || force_ || blink_due(now); }
-    // Looks at the screen and draws a frame when it may differ from the one
-    // shown; true when the program had changed the screen.
-    bool look(int64_t now);
+    // Looks at the screen and draws a frame when it may differ from the one shown.
+    void look(int64_t now);
 
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
     static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self);
@@ -254,7 +244,7 @@ bool web_backend::load_script() {
         std::fprintf(stderr, "%s: script %s, %s\n", opt_.program.c_str(), web_script_name().c_str(), error.c_str());
         platform_exit(2);
     }
-    player_ = std::make_unique<script_player>(std::move(s), dump_for_page);
+    player_ = std::make_unique<script_player>(std::move(s), dump_for_page, script_player::REAL_TIME);
     return true;
 }
 
@@ -401,14 +391,7 @@ void web_backend::wait(int64_t until_ms, bool wake_on_key) {
 }
 
 void web_backend::input_wanted() {
-    if (!player_) return;
-    int64_t now = now_ms();
-    player_->apply_due(now);
-    if (player_->ended(now) && !machine_key_waiting()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "input script ended\n");
-        platform_exit(3);
-    }
+    if (player_) player_->input_wanted(now_ms());
 }
 
 void web_backend::present_for(int ms) {
@@ -425,55 +408,45 @@ void web_backend::idle_poll(bool worked) {
     wait_for(polls_.poll_until(now_ms(), worked), WAKE_ON_INPUT);
 }
 
-int64_t web_backend::next_script_ms(int64_t until_ms) const {
-    if (!player_) return INT64_MAX;
-    if (player_->events_left()) return player_->next_event_ms();
-    return until_ms >= WAIT_FOREVER ? player_->end_ms() : INT64_MAX;
-}
-
-bool web_backend::wait_for(int64_t until_ms, wake on) {
+void web_backend::wait_for(int64_t until_ms, wake on) {
     int64_t now = now_ms();
-    if (depth_ > 0 && until_ms <= now) return false;   // a nested poll: the outer wait takes the events
+    if (depth_ > 0 && until_ms <= now) return;   // a nested poll: the outer wait takes the events
     ++depth_;
-    bool drawn = false;   // a frame showed a change the program made
     check_pending_ = true;
     input_came_ = false;
+    if (player_ && until_ms > now) player_->program_waits();
     // The program waits for a key: show the screen as it stands now.
     if (on == WAKE_ON_KEY && until_ms - now > FRAME_INTERVAL_MS && !machine_key_waiting()) look(now);
 
     for (;;) {
         take_events();
         now = now_ms();
-        if (player_ && player_->events_left() && player_->next_event_ms() <= now) {
-            player_->apply_due(now);
-            input_arrived();
-        }
+        if (player_ && player_->apply_due(now)) input_arrived();
         for (int c : keyboard_.run_repeat(now, machine_key_waiting())) machine_push_key(c);
         sound_.settle(now);
-        if (look_wanted(now) && now - last_look_ms_ >= FRAME_INTERVAL_MS) drawn = look(now) || drawn;
+        if (look_wanted(now) && now - last_look_ms_ >= FRAME_INTERVAL_MS) look(now);
         if (on != WAKE_AT_TIME && machine_key_waiting()) break;
-        if ((on == WAKE_ON_INPUT || on == WAKE_ON_INPUT_OR_DRAWN) && input_came_) break;
-        if (on == WAKE_ON_INPUT_OR_DRAWN && drawn) break;
-        if (now >= until_ms || script_over(until_ms, now)) break;
+        if (on == WAKE_ON_INPUT && input_came_) break;
+        if (now >= until_ms || (player_ && player_->end_due(now, until_ms))) break;
 
-        int64_t next = std::min({until_ms, keyboard_.next_repeat_ms(), sound_.settle_due_ms(), next_script_ms(until_ms)});
+        int64_t next = std::min({until_ms, keyboard_.next_repeat_ms(), sound_.settle_due_ms()});
+        if (player_) next = std::min(next, player_->wake_ms(now, until_ms));
         if (text_cursor_blinks()) next = std::min(next, next_blink_ms(now));
         if (look_wanted(now)) next = std::min(next, last_look_ms_ + FRAME_INTERVAL_MS);
         int64_t timeout = std::clamp<int64_t>(next - now, 0, MAX_SLEEP_MS);
         if (timeout > 0) page_sleep(static_cast<double>(timeout));
     }
-    --depth_;
-    return drawn;
+    if (--depth_ == 0 && player_) player_->wait_ended();
 }
 
 // ---- picture
 
-bool web_backend::look(int64_t now) {
+void web_backend::look(int64_t now) {
     last_look_ms_ = now;
     check_pending_ = false;
     update_host_cursor();
     bool changed = machine_screen_changed();
-    if (!changed && !force_ && !blink_due(now)) return false;
+    if (!changed && !force_ && !blink_due(now)) return;
     int phase = blink_phase(now);
     int w = 0, h = 0;
     render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true});
@@ -486,7 +459,6 @@ bool web_backend::look(int64_t now) {
     if (machine_mouse_pointer_visible()) overlays_ += "pointer " + std::to_string(x) + " " + std::to_string(y) + "\n";
     picture_.show(pixels_.data(), w, h, force_);
     force_ = false;
-    return changed;
 }
 
 void web_backend::shutdown() {
