@@ -7,14 +7,18 @@
 #include "platform/palette.h"
 #include "platform/text_font.h"
 #include "platform/video.h"
+#include "platform/window_mouse.h"
 #include "platform/window_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +120,38 @@ TEST(ScreenChanged, SeesMemoryModeCursorAndPointer) {
     EXPECT_FALSE(machine_screen_changed());
 }
 
+// Where the host's cursor shows a graphics mode's pointer, its moves are no
+// change of the picture, only its showing and hiding; in a text mode the
+// pointer is a cell of the picture, and only a move to another cell counts.
+TEST(ScreenChanged, ThePointerCountsAsThePictureShowsIt) {
+    start_machine("");
+    int ax = 0, bx = 0, cx = 0, dx = 0;
+    mouse_driver_call(&ax, &bx, &cx, &dx);   // reset: hidden
+    ax = 1;
+    mouse_driver_call(&ax, &bx, &cx, &dx);   // show
+    video_set_mode(5);
+    machine_screen_changed(false);
+    machine_mouse_set_position(300, 100);
+    EXPECT_FALSE(machine_screen_may_differ(false));
+    EXPECT_FALSE(machine_screen_changed(false)) << "the host's cursor moved";
+    EXPECT_TRUE(machine_screen_may_differ(true));
+    EXPECT_TRUE(machine_screen_changed(true)) << "the arrow drawn in the picture moved";
+    ax = 2;
+    mouse_driver_call(&ax, &bx, &cx, &dx);   // hide
+    EXPECT_TRUE(machine_screen_changed(false)) << "the pointer hidden";
+    ax = 1;
+    mouse_driver_call(&ax, &bx, &cx, &dx);
+    video_set_mode(3);
+    machine_screen_changed(false);
+    machine_mouse_set_position(301, 100);   // the same cell (37, 12)
+    EXPECT_FALSE(machine_screen_changed(false));
+    machine_mouse_set_position(296, 100);   // cell (37, 12) still
+    EXPECT_FALSE(machine_screen_changed(true));
+    machine_mouse_set_position(295, 100);   // cell (36, 12)
+    EXPECT_TRUE(machine_screen_may_differ(false));
+    EXPECT_TRUE(machine_screen_changed(false)) << "the pointer cell moved";
+}
+
 // The window picture in SDL's window-less video driver: after any sequence of
 // partial redraws the window shows what one whole redraw of the last screen
 // shows (the linear scaling of a part may differ from a whole frame's by
@@ -206,6 +242,27 @@ TEST_F(WindowPicture, PictureIsCentredAtFourToThree) {
     EXPECT_EQ(r.x, 180);
     EXPECT_EQ(r.w, 640);
     EXPECT_EQ(r.h, 480);
+}
+
+// The driver's arrow as the host's cursor: at one window pixel per screen
+// pixel it is the arrow itself; enlarged, every window pixel shows the
+// arrow's pixel under it.
+TEST(Render, TheHostCursorIsTheDriversArrowEnlarged) {
+    auto colour_of = [](char k) { return k == '1' ? 0xFF000000u : k == '2' ? 0xFFFFFFFFu : 0u; };
+    for (const auto& scale : {std::pair<double, double>{1, 1}, {3, 3.6}, {2.5, 2.4}}) {
+        std::vector<uint32_t> argb;
+        int w = 0, h = 0;
+        scaled_arrow(scale.first, scale.second, &argb, &w, &h);
+        EXPECT_EQ(w, static_cast<int>(std::ceil(10 * scale.first)));
+        EXPECT_EQ(h, static_cast<int>(std::ceil(16 * scale.second)));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::string row = pointer_arrow[std::min(15, static_cast<int>(y / scale.second))];
+                const size_t col = static_cast<size_t>(x / scale.first);
+                const char k = col < row.size() ? row[col] : '.';
+                ASSERT_EQ(argb[static_cast<size_t>(y * w + x)], colour_of(k)) << x << ", " << y << " at " << scale.first;
+            }
+    }
 }
 
 // A screenshot: 640 x 480 whatever the mode, every pixel of the screen a

@@ -41,7 +41,7 @@ void point_c(int col, int row, int color, int orxor) {
 
 int read_point_c(int col, int row) {
     if (!on_screen(col, row)) return 0;
-    uint8_t byte = video_cga_memory()[(row / 2) * 80 + col / 4 + ((row & 1) ? 8192 : 0)];
+    uint8_t byte = video_cga_view()[(row / 2) * 80 + col / 4 + ((row & 1) ? 8192 : 0)];
     return (byte >> ((3 - (col % 4)) * 2)) & 3;
 }
 

@@ -105,9 +105,16 @@ bool machine_worked_since_poll();
 
 // True when the screen may look different from the last time this was asked:
 // another video mode, other displayed video memory, another text cursor
-// place, or the driver's pointer shown, hidden or moved. Keeps what it saw
-// for the next call. Costs one comparison of the displayed memory.
-bool machine_screen_changed();
+// place, or the driver's pointer shown, hidden or moved (to another cell in
+// a text mode). `graphics_pointer` false: the back end shows a graphics
+// mode's pointer by other means (the host's own cursor), so that where it
+// is does not count, only whether it is shown. Keeps what it saw for the
+// next call. Costs one comparison of the displayed memory, and only when the
+// program has used the video calls or memory since.
+bool machine_screen_changed(bool graphics_pointer = true);
+// True when machine_screen_changed may find a change. Costs next to
+// nothing: no memory is compared.
+bool machine_screen_may_differ(bool graphics_pointer = true);
 
 // Rendering of the displayed screen into 0x00RRGGBB pixels. Text mode is
 // 640 x 200 (80 x 25 cells of 8 x 8), graphics modes 320 x 200. `out` must
@@ -116,7 +123,13 @@ bool machine_screen_changed();
 struct render_overlay {
     bool cursor_on = false;
     bool pointer = false;
+    bool graphics_pointer = true;   // false: a graphics mode's pointer is the host's cursor, not drawn
 };
+// The driver's pointer in graphics modes: an arrow of POINTER_ARROW_ROWS
+// rows of at most 10 pixels, '1' its black edge, '2' white, '.' clear, its
+// tip (row 0, column 0) at the driver's position.
+constexpr int POINTER_ARROW_ROWS = 16;
+extern const char* const pointer_arrow[POINTER_ARROW_ROWS];
 void render_screen(uint32_t* out, int* width, int* height, const render_overlay& overlay);
 
 // A rendered screen (`w` x `h`, as render_screen gives it) as a picture of

@@ -53,6 +53,9 @@
 
 #include <SDL.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -110,17 +113,20 @@ private:
     void wait_for(int64_t until_ms, wake on);
     void take_events();
     void handle(const SDL_Event& e);
-    // Host input wakes a poll, and the polls after it start again at a millisecond each.
-    void input_arrived() {
-        input_came_ = true;
-        polls_.restart();
-    }
+    // Host input wakes a poll. It does not make the polls after it take a
+    // millisecond each again: what the program does with the input is work,
+    // after which a poll returns at once, and then it waits again. (Pointer
+    // motion at a hundred events a second would otherwise keep every loop
+    // polling each millisecond.)
+    void input_arrived() { input_came_ = true; }
     void key_down(const SDL_KeyboardEvent& k);
     void focus_lost();
     bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
-    // A look at the screen is due: the program ran, the cursor blinks or
-    // the window needs drawing.
-    bool look_wanted(int64_t now) const { return check_pending_ || force_ || blink_due(now); }
+    // A look at the screen is due: the program may have changed it, the
+    // cursor blinks or the window needs drawing.
+    bool look_wanted(int64_t now) const {
+        return machine_screen_may_differ(!mouse_.arrow_is_host_cursor()) || force_ || blink_due(now);
+    }
     void look(int64_t now);
     void toggle_fullscreen();
     void cover_display();
@@ -141,7 +147,6 @@ private:
     int frame_interval_ms_ = 17;
     int64_t last_look_ms_ = -1000000;
     int shown_blink_phase_ = -1;
-    bool check_pending_ = true;  // the program ran since the screen was last looked at
     bool force_ = true;          // the window needs drawing even if the screen did not change
     int depth_ = 0;              // nested waits (a mouse event routine may call the driver)
     int64_t last_pump_ms_ = -1;  // when host events were last fetched
@@ -208,7 +213,7 @@ bool window_backend::open() {
         SDL_Quit();
         return false;
     }
-    mouse_.attach(window_, &picture_, opt_.no_mouse);
+    mouse_.attach(window_, &picture_, opt_.no_mouse, !player_);
     SDL_ShowWindow(window_);
     choose_refresh();
     SDL_StartTextInput();
@@ -278,16 +283,41 @@ void window_backend::title_back_at(int64_t now) {
     title_back_ms_ = -1;
 }
 
+// True when a graphics device may carry out an accelerated renderer: the
+// kernel offers a DRM device that we may open, and Mesa is not told to draw
+// by the CPU. Asked before any renderer is made, since only making one tells
+// for certain, and that loads the GL libraries (and, without a graphics
+// driver, a GL drawn by the CPU with a thread per core), which then stay.
+bool graphics_device_present() {
+    const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (software && *software && std::strcmp(software, "0") != 0) return false;
+    DIR* dri = opendir("/dev/dri");
+    if (!dri) return false;
+    bool found = false;
+    while (dirent* e = readdir(dri)) {
+        const bool node = std::strncmp(e->d_name, "renderD", 7) == 0 || std::strncmp(e->d_name, "card", 4) == 0;
+        if (node && access((std::string("/dev/dri/") + e->d_name).c_str(), R_OK | W_OK) == 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dri);
+    return found;
+}
+
 // The picture: through an accelerated renderer when a graphics driver
 // carries it out, else in the window's own surface (the window is made anew
-// for it, as SDL does not mix the two on one window).
+// for it when a renderer was tried, as SDL does not mix the two on one
+// window). A renderer the user chose (SDL_RENDER_DRIVER) is always tried.
 bool window_backend::open_picture() {
-    bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-    if (picture_.attach_renderer(window_, chosen)) return true;
-    SDL_DestroyWindow(window_);
-    window_ = nullptr;
+    const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (chosen || graphics_device_present()) {
+        if (picture_.attach_renderer(window_, chosen)) return true;
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return create_window() && picture_.attach_surface(window_);
+    return (window_ || create_window()) && picture_.attach_surface(window_);
 }
 
 void window_backend::destroy_window() {
@@ -328,7 +358,6 @@ void window_backend::present_for(int ms) {
     const int64_t until = now_ms() + ms;
     const int64_t frame_at = last_look_ms_ + frame_interval_ms_;
     if (frame_at > now_ms()) wait_for(std::min(frame_at, until), WAKE_AT_TIME);
-    check_pending_ = true;
     look(now_ms());
     if (now_ms() < until) wait_for(until, WAKE_ON_INPUT);
 }
@@ -355,7 +384,6 @@ void window_backend::wait_for(int64_t until_ms, wake on) {
     int64_t now = now_ms();
     if (depth_ > 0 && until_ms <= now) return;   // a nested poll: the outer wait takes the events
     ++depth_;
-    check_pending_ = true;
     input_came_ = false;
     if (player_ && until_ms > now) player_->program_waits();
     // The program waits for a key: show the screen as it stands now.
@@ -462,15 +490,15 @@ void window_backend::focus_lost() {
 // Looks at the screen and draws a frame when it may differ from the one shown.
 void window_backend::look(int64_t now) {
     last_look_ms_ = now;
-    check_pending_ = false;
     // Here and not at every driver call: a tool hides and shows the pointer
     // around each drawing, and the host pointer need not follow each time.
     mouse_.update_host_cursor();
-    bool changed = machine_screen_changed();
+    const bool arrow_in_picture = !mouse_.arrow_is_host_cursor();
+    bool changed = machine_screen_changed(arrow_in_picture);
     if (!changed && !force_ && !blink_due(now)) return;
     int phase = blink_phase(now);
     int w = 0, h = 0;
-    render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true});
+    render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true, arrow_in_picture});
     shown_blink_phase_ = phase;
     picture_.show(pixels_.data(), w, h, force_);
     force_ = false;

@@ -45,8 +45,8 @@ struct idle_polls {
         clock_read = false;
         deadline_ms = -1;
     }
-    // Input came, or the program is at work: the polls start again at a
-    // millisecond each.
+    // The program is at work (it flashes a preview): the polls after it
+    // start again at a millisecond each.
     void restart() { since_ms = -1; }
     // Until when the poll at `now` may sleep; `worked` as idle_poll has it.
     int64_t poll_until(int64_t now, bool worked) {

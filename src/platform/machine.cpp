@@ -36,11 +36,16 @@ std::array<std::array<uint8_t, EGA_PLANE_BYTES>, 4> ega_planes{};
 int video_mode = 3;
 int cursor_row = 0;
 int cursor_col = 0;
+// Counts the calls that may change the mode, the cursor or video memory
+// (the memory's address handed out counts as one): the screen compared
+// with what was seen is only compared again when this has moved.
+uint64_t video_touches = 0;
 
 bool is_text_mode(int mode) { return mode <= 3 || mode == 7; }
 
 // What the screen showed when machine_screen_changed last looked.
 struct screen_seen {
+    uint64_t touches = UINT64_MAX;   // video_touches when this was taken
     int mode = -1;
     int cursor_row = -1, cursor_col = -1;
     bool pointer = false;
@@ -193,8 +198,8 @@ void platform_start(int argc, char** argv, const char* program) {
     at_input_step = false;
     in_event_routine = false;
     video_set_mode(3);
-    seen.mode = -1;
-    at_poll.mode = -1;
+    seen = screen_seen{};
+    at_poll = screen_seen{};
     host_signals_catch();
     dos_files_start();
     printer_start();
@@ -292,6 +297,7 @@ bool platform_may_offer_samples() { return !options.headless && !no_samples; }
 // ---------------------------------------------------------------- video
 
 void video_set_mode(int mode) {
+    ++video_touches;
     video_mode = mode & 0x7F;
     clear_text_cells();
     cga_memory.fill(0);
@@ -303,6 +309,7 @@ void video_set_mode(int mode) {
 int video_get_mode() { return video_mode; }
 
 void video_set_cursor(int row, int col) {
+    ++video_touches;
     cursor_row = row & 0xFF;
     cursor_col = col & 0xFF;
 }
@@ -313,6 +320,7 @@ void video_get_cursor(int* row, int* col) {
 }
 
 void video_write_char(uint8_t ch, uint8_t attr) {
+    ++video_touches;
     if (!is_text_mode(video_mode)) return;
     if (cursor_row >= TEXT_ROWS || cursor_col >= TEXT_COLS) return;
     text_cells[cursor_row * TEXT_COLS + cursor_col] = text_cell{ch, attr};
@@ -324,6 +332,7 @@ void video_teletype(uint8_t ch) {
         return;
     }
     if (!is_text_mode(video_mode)) return;
+    ++video_touches;
     if (cursor_row >= TEXT_ROWS) cursor_row = TEXT_ROWS - 1;
     if (cursor_col >= TEXT_COLS) cursor_col = TEXT_COLS - 1;
     switch (ch) {
@@ -345,10 +354,21 @@ void video_teletype(uint8_t ch) {
 uint8_t video_text_char(int row, int col) { return text_cells[row * TEXT_COLS + col].ch; }
 uint8_t video_text_attr(int row, int col) { return text_cells[row * TEXT_COLS + col].attr; }
 
-uint8_t* video_cga_memory() { return cga_memory.data(); }
-uint8_t* video_ega_plane(int plane) { return ega_planes[plane & 3].data(); }
+uint8_t* video_cga_memory() {
+    ++video_touches;
+    return cga_memory.data();
+}
+
+uint8_t* video_ega_plane(int plane) {
+    ++video_touches;
+    return ega_planes[plane & 3].data();
+}
+
+const uint8_t* video_cga_view() { return cga_memory.data(); }
+const uint8_t* video_ega_plane_view(int plane) { return ega_planes[plane & 3].data(); }
 
 void video_ega_write_pixel(int x, int y, uint8_t value) {
+    ++video_touches;
     if (x < 0 || x >= SCREEN_W || y < 0 || y >= SCREEN_H) return;
     int offset = y * 40 + x / 8;
     uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
@@ -387,6 +407,8 @@ uint8_t video_pixel(int x, int y) {
 // The mode, the text cursor and the displayed memory against `was`, which
 // takes them; true when they differed.
 bool video_differs(screen_seen& was) {
+    if (was.touches == video_touches) return false;
+    was.touches = video_touches;
     bool changed = false;
     if (was.mode != video_mode) {
         was.mode = video_mode;
@@ -407,15 +429,35 @@ bool video_differs(screen_seen& was) {
     return changed;
 }
 
-bool machine_screen_changed() {
-    bool changed = false;
-    bool pointer = mouse.in_use && mouse.show_count >= 0;
-    if (pointer != seen.pointer || (pointer && (mouse.x != seen.pointer_x || mouse.y != seen.pointer_y))) {
-        seen.pointer = pointer;
-        seen.pointer_x = mouse.x;
-        seen.pointer_y = mouse.y;
-        changed = true;
-    }
+// The driver's pointer as the picture shows it: whether it is shown, and
+// where: the cell in a text mode, the pixel in a graphics mode, or nowhere
+// when the host draws a graphics mode's pointer (-1).
+struct pointer_shown {
+    bool visible;
+    int x, y;
+};
+
+pointer_shown pointer_in_picture(bool graphics_pointer) {
+    if (!(mouse.in_use && mouse.show_count >= 0)) return {false, -1, -1};
+    if (is_text_mode(video_mode)) return {true, mouse.x / 8, mouse.y / 8};
+    if (!graphics_pointer) return {true, -1, -1};
+    return {true, mouse.x, mouse.y};
+}
+
+bool pointer_differs(const screen_seen& was, const pointer_shown& p) {
+    return p.visible != was.pointer || p.x != was.pointer_x || p.y != was.pointer_y;
+}
+
+bool machine_screen_may_differ(bool graphics_pointer) {
+    return seen.touches != video_touches || pointer_differs(seen, pointer_in_picture(graphics_pointer));
+}
+
+bool machine_screen_changed(bool graphics_pointer) {
+    const pointer_shown p = pointer_in_picture(graphics_pointer);
+    const bool changed = pointer_differs(seen, p);
+    seen.pointer = p.visible;
+    seen.pointer_x = p.x;
+    seen.pointer_y = p.y;
     return video_differs(seen) || changed;
 }
 

@@ -6,14 +6,13 @@
 
 #include <cstring>
 
-namespace {
-
-// The driver's pointer in graphics modes: an arrow, 1 = black edge, 2 = white.
-const char* const arrow_shape[] = {
+const char* const pointer_arrow[POINTER_ARROW_ROWS] = {
     "1.........", "11........", "121.......", "1221......", "12221.....", "122221....",
     "1222221...", "12222221..", "122222221.", "1222211111", "1221221...", "121.1221..",
     "11..1221..", "1....1221.", ".....1221.", "......11..",
 };
+
+namespace {
 
 void render_text(uint32_t* out, const render_overlay& overlay) {
     int cur_row = 0, cur_col = 0;
@@ -52,7 +51,7 @@ void render_cga(uint32_t* out) {
             for (int k = 0; k < 4; ++k) byte_pixels[b][k] = cga_mode5_colours[(b >> (6 - 2 * k)) & 3];
         made = true;
     }
-    const uint8_t* memory = video_cga_memory();
+    const uint8_t* memory = video_cga_view();
     for (int y = 0; y < SCREEN_H; ++y) {
         const uint8_t* row = memory + (y / 2) * 80 + ((y & 1) ? 8192 : 0);
         uint32_t* line = out + y * SCREEN_W;
@@ -73,7 +72,7 @@ void render_ega(uint32_t* out) {
         }
         made = true;
     }
-    const uint8_t* planes[4] = {video_ega_plane(0), video_ega_plane(1), video_ega_plane(2), video_ega_plane(3)};
+    const uint8_t* planes[4] = {video_ega_plane_view(0), video_ega_plane_view(1), video_ega_plane_view(2), video_ega_plane_view(3)};
     for (int offset = 0; offset < SCREEN_H * 40; ++offset) {
         uint64_t colours = spread[planes[0][offset]] | (spread[planes[1][offset]] << 1) |
                            (spread[planes[2][offset]] << 2) | (spread[planes[3][offset]] << 3);
@@ -89,13 +88,13 @@ void render_graphics(uint32_t* out, const render_overlay& overlay) {
         render_ega(out);
     else
         render_cga(out);
-    if (!(overlay.pointer && machine_mouse_pointer_visible())) return;
+    if (!(overlay.pointer && overlay.graphics_pointer && machine_mouse_pointer_visible())) return;
     int mx = 0, my = 0;
     machine_mouse_position(&mx, &my);
     int px = mx / 2, py = my;
-    for (int r = 0; r < 16; ++r) {
-        for (int c = 0; arrow_shape[r][c]; ++c) {
-            char k = arrow_shape[r][c];
+    for (int r = 0; r < POINTER_ARROW_ROWS; ++r) {
+        for (int c = 0; pointer_arrow[r][c]; ++c) {
+            char k = pointer_arrow[r][c];
             int x = px + c, y = py + r;
             if (k == '.' || x >= SCREEN_W || y >= SCREEN_H) continue;
             out[y * SCREEN_W + x] = (k == '1') ? 0x000000 : 0xFFFFFF;

@@ -46,6 +46,11 @@ uint8_t* video_cga_memory();
 // EGA bit plane `plane` (0..3), 8192 bytes each; pixel (x, y) is bit
 // 128 >> (x % 8) of byte y * 40 + x / 8; colour bit k lives in plane k.
 uint8_t* video_ega_plane(int plane);
+// The same memory for reading only. The platform takes a hand-out of the
+// writable address as a possible change of the screen (it then compares the
+// memory with what it last saw); these are not.
+const uint8_t* video_cga_view();
+const uint8_t* video_ega_plane_view(int plane);
 
 // BIOS write pixel (function 0Ch) in mode 13: `value` bits 0..3 are the colour,
 // bit 7 set means exclusive-or. Pixels outside 320 x 200 are ignored.

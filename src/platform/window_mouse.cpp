@@ -3,10 +3,12 @@
 #include "window_mouse.h"
 
 #include "backend.h"
+#include "video.h"
 #include "window_picture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -15,10 +17,15 @@ constexpr int DRIVER_H = 200;
 
 }  // namespace
 
-void window_mouse::attach(SDL_Window* window, const window_picture* picture, bool no_mouse) {
+window_mouse::~window_mouse() {
+    if (arrow_) SDL_FreeCursor(arrow_);
+}
+
+void window_mouse::attach(SDL_Window* window, const window_picture* picture, bool no_mouse, bool host_arrow) {
     window_ = window;
     picture_ = picture;
     no_mouse_ = no_mouse;
+    host_arrow_ = host_arrow;
 }
 
 // A window position in driver coordinates, and the driver pixels per window
@@ -87,10 +94,57 @@ void window_mouse::release_buttons() {
         if (held & (1 << b)) machine_mouse_button(b, false);
 }
 
+void scaled_arrow(double fx, double fy, std::vector<uint32_t>* argb, int* w, int* h) {
+    *w = std::max(1, static_cast<int>(std::ceil(10 * fx)));
+    *h = std::max(1, static_cast<int>(std::ceil(POINTER_ARROW_ROWS * fy)));
+    argb->assign(static_cast<size_t>(*w) * *h, 0);
+    for (int y = 0; y < *h; ++y) {
+        const char* row = pointer_arrow[std::min(POINTER_ARROW_ROWS - 1, static_cast<int>(y / fy))];
+        const int len = static_cast<int>(std::strlen(row));
+        for (int x = 0; x < *w; ++x) {
+            const int col = static_cast<int>(x / fx);
+            const char k = col < len ? row[col] : '.';
+            if (k != '.') (*argb)[static_cast<size_t>(y) * *w + x] = k == '1' ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+    }
+}
+
+bool window_mouse::arrow_ready() {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    picture_->output_size(&ow, &oh);
+    const SDL_Rect r = picture_rect(std::max(ow, 1), std::max(oh, 1));
+    // The picture's pixels in window units, which the host's cursor is drawn in.
+    const double fx = static_cast<double>(r.w) * ww / std::max(ow, 1) / SCREEN_W;
+    const double fy = static_cast<double>(r.h) * wh / std::max(oh, 1) / SCREEN_H;
+    std::vector<uint32_t> argb;
+    int w = 0, h = 0;
+    scaled_arrow(fx, fy, &argb, &w, &h);
+    if (w == arrow_w_ && h == arrow_h_) return arrow_ != nullptr;
+    arrow_w_ = w;
+    arrow_h_ = h;
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* made = image ? SDL_CreateColorCursor(image, 0, 0) : nullptr;
+    if (image) SDL_FreeSurface(image);
+    if (made && shown_ == DRIVER_ARROW) SDL_SetCursor(made);
+    if (arrow_ && shown_ == DRIVER_ARROW && !made) show(NO_CURSOR);
+    if (arrow_) SDL_FreeCursor(arrow_);
+    arrow_ = made;
+    return arrow_ != nullptr;
+}
+
+void window_mouse::show(cursor c) {
+    if (c == DRIVER_ARROW) SDL_SetCursor(arrow_);
+    else if (shown_ == DRIVER_ARROW) SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_ShowCursor(c == NO_CURSOR ? SDL_DISABLE : SDL_ENABLE);
+    shown_ = c;
+}
+
 void window_mouse::update_host_cursor() {
-    // The driver's pointer is drawn into the picture; the host's would cover it.
-    bool hide = !no_mouse_ && machine_mouse_in_use() && machine_mouse_pointer_visible();
-    if (hide == host_cursor_hidden_) return;
-    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
-    host_cursor_hidden_ = hide;
+    const bool driver_shows = !no_mouse_ && machine_mouse_in_use() && machine_mouse_pointer_visible();
+    const int mode = video_get_mode();
+    const bool graphics = mode == 4 || mode == 5 || mode == 13;
+    cursor want = HOST_ARROW;
+    if (driver_shows) want = graphics && host_arrow_ && arrow_ready() ? DRIVER_ARROW : NO_CURSOR;
+    if (want != shown_) show(want);
 }

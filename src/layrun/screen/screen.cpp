@@ -80,7 +80,7 @@ void bios_putnum(unsigned n, int at) {
 
 void save_planes() {
     for (int p = 0; p < 4; ++p)
-        if (plane_buffers[p]) std::memcpy(plane_buffers[p], video_ega_plane(p), 8000);
+        if (plane_buffers[p]) std::memcpy(plane_buffers[p], video_ega_plane_view(p), 8000);
 }
 
 void restore_planes() {
@@ -91,7 +91,7 @@ void restore_planes() {
 void save_display(uint8_t* buffer) {
     int mode = getmode();
     if (mode == 5)
-        std::memcpy(buffer, video_cga_memory(), CGA_BYTES);
+        std::memcpy(buffer, video_cga_view(), CGA_BYTES);
     else if (mode == 13)
         save_planes();
 }

@@ -149,10 +149,9 @@ private:
     bool load_script();
     void take_events();
     void handle(const host_input& in);
-    void input_arrived() {
-        input_came_ = true;
-        polls_.restart();
-    }
+    // Input wakes a poll (but, as in the window, does not make the polls
+    // after it take a millisecond each again).
+    void input_arrived() { input_came_ = true; }
     void pointer_to_driver(double cx, double cy, int* x, int* y, double* per_x, double* per_y) const;
     void update_host_cursor();
     bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
