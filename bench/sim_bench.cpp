@@ -105,7 +105,11 @@ void BM_tick_period(benchmark::State& state) {
     for (auto _ : state) run_tick();
     state.counters["expected_ms"] = 5 + (4 - static_cast<double>(state.range(0))) * 42;
 }
-BENCHMARK(BM_tick_period)->DenseRange(1, 4)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_tick_period)->DenseRange(1, 3)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+// Fastest over more ticks: the window lets the ticks of one display frame
+// come due together, so that the last of a short series may end up to a
+// frame late; over 800 ticks that is under 0.5%.
+BENCHMARK(BM_tick_period)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(800);
 
 // A script for the headless machine that keeps it from ever running out of
 // input: one long wait.

@@ -5,6 +5,7 @@
 #include "g2/g2.h"
 #include "harness.h"
 #include "io/io.h"
+#include "layrun/config/durations.h"
 #include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
 #include "layrun/editor/fonts.h"
@@ -312,6 +313,35 @@ TEST_F(SimRun, TicksFollowTheClockAndAHoldDoesNotRush) {
     ASSERT_GT(gaps.size(), 20u);
     EXPECT_GE(*std::max_element(gaps.begin(), gaps.end()), 100);
     EXPECT_EQ(*std::min_element(gaps.begin(), gaps.end() - 1), 5);
+}
+
+// A tick that comes a little late (the window wakes once a display frame)
+// catches up: the ticks after it come back onto their schedule. One held
+// longer than tick_catch_up_ms starts the schedule afresh instead.
+TEST_F(SimRun, ALittleLateTickCatchesUpAHeldOneStartsAfresh) {
+    static std::vector<int64_t> times;
+    static int late_ms = 0;
+    tick_hook = [] {
+        times.push_back(program_time_ms());
+        if (times.size() == 10) pause_ms(late_ms);
+    };
+    for (int late : {12, tick_catch_up_ms + 10}) {
+        SCOPED_TRACE(late);
+        late_ms = late;
+        times.clear();
+        start(setup_keys(4, {{5, 4, "3", 1, 1}}) + "wait 1000\nkey Esc\n");
+        save_layout();
+        ASSERT_EQ(run(RUN_MANUAL), 1);
+        ASSERT_GT(times.size(), 30u);
+        // The tick after the late one looks at the keyboard first, a poll of a millisecond.
+        if (late < tick_catch_up_ms) {
+            EXPECT_EQ(times[10] - times[9], late + 1) << "the late tick runs at once";
+            EXPECT_EQ(times[20] - times[9], 11 * 5) << "and the schedule holds";
+        } else {
+            EXPECT_EQ(times[10] - times[9], late + 1 + 5) << "a full period after the hold";
+            EXPECT_EQ(times[20] - times[10], 10 * 5);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the end of a run

@@ -26,6 +26,13 @@ public:
     // key is in the keyboard buffer when `wake_on_key` is set. Presents frames
     // as the back end's pacing requires.
     virtual void wait(int64_t until_ms, bool wake_on_key) = 0;
+    // As wait(deadline_ms, false), for pacing against absolute deadlines
+    // (pause_until_ms): a back end that shows frames may end it later, as
+    // late as its next frame when that is near, so that a loop paced faster
+    // than the display runs the steps that came due one after the other and
+    // a frame shows them, instead of waking for each. Never before the
+    // deadline; input that arrives ends the lateness.
+    virtual void pace_until(int64_t deadline_ms) { wait(deadline_ms, false); }
     // The program found the keyboard buffer empty and asks for input.
     virtual void input_wanted() {}
     // The program polled for input and found none: one poll's worth of

@@ -80,6 +80,7 @@ public:
 
     int64_t now_ms() override { return static_cast<int64_t>(SDL_GetTicks64() - start_ticks_); }
     void wait(int64_t until_ms, bool wake_on_key) override;
+    void pace_until(int64_t deadline_ms) override;
     void input_wanted() override {
         if (player_) player_->input_wanted(now_ms());
     }
@@ -349,6 +350,22 @@ void window_backend::wait(int64_t until_ms, bool wake_on_key) {
         polls_.not_polling();
     }
     wait_for(until_ms, wake_on_key ? WAKE_ON_KEY : WAKE_AT_TIME);
+}
+
+// A deadline that falls short of the next frame is kept late, until that
+// frame, unless input comes: a run's ticks faster than the display then run
+// together at each frame (which shows them all) and the process wakes once a
+// frame, not once a tick. The deadlines are absolute, so the ticks keep
+// their period.
+void window_backend::pace_until(int64_t deadline_ms) {
+    polls_.not_polling();
+    const int64_t frame_at = last_look_ms_ + frame_interval_ms_;
+    if (frame_at <= deadline_ms || frame_at - deadline_ms >= frame_interval_ms_) {
+        wait_for(deadline_ms, WAKE_AT_TIME);
+        return;
+    }
+    wait_for(frame_at, WAKE_ON_INPUT);
+    if (now_ms() < deadline_ms) wait_for(deadline_ms, WAKE_AT_TIME);
 }
 
 // A frame with the screen as it stands now (at most at the display's rate),

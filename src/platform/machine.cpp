@@ -163,9 +163,13 @@ void call_event_routine() {
 
 // A signal that asks the program to end is carried out here, between the
 // program's own steps, where a closed window is too.
-void input_step(int64_t until_ms, bool wake_on_key) {
+// `pacing`: a pause to an absolute deadline (backend::pace_until).
+void input_step(int64_t until_ms, bool wake_on_key, bool pacing = false) {
     at_input_step = true;
-    the_backend->wait(until_ms, wake_on_key);
+    if (pacing)
+        the_backend->pace_until(until_ms);
+    else
+        the_backend->wait(until_ms, wake_on_key);
     at_input_step = false;
     host_signals_end_if_caught();
     call_event_routine();
@@ -278,9 +282,14 @@ void pause_ms(int ms) {
     if (ms > 0) input_step(the_backend->now_ms() + ms, false);
 }
 
+void pause_for_key_ms(int ms) {
+    machine_note_work();
+    if (ms > 0 && !machine_key_waiting()) input_step(the_backend->now_ms() + ms, true);
+}
+
 void pause_until_ms(int64_t deadline_ms) {
     machine_note_work();
-    if (deadline_ms > the_backend->now_ms()) input_step(deadline_ms, false);
+    if (deadline_ms > the_backend->now_ms()) input_step(deadline_ms, false, true);
 }
 
 void present_for_ms(int ms) {
@@ -468,9 +477,14 @@ void machine_announce(const std::string& text) {
 }
 
 bool machine_worked_since_poll() {
-    bool worked = work_done != work_at_poll;
-    work_at_poll = work_done;
-    return video_differs(at_poll) || worked;
+    // Work counted is work enough: the memory need not be compared (a run's
+    // tick pauses before every poll). What the memory holds is then compared
+    // at the next poll without counted work, against what it held before.
+    if (work_done != work_at_poll) {
+        work_at_poll = work_done;
+        return true;
+    }
+    return video_differs(at_poll);
 }
 
 // ---------------------------------------------------------------- keyboard

@@ -39,6 +39,10 @@ void pause_ms(int ms);
 // when it has already passed). Used for pacing against absolute deadlines.
 void pause_until_ms(int64_t deadline_ms);
 
+// As pause_ms, but a key in the keyboard buffer ends the pause at once (also
+// one that is there before it begins).
+void pause_for_key_ms(int ms);
+
 // Shows the screen as it stands now for at least `ms` milliseconds, or until
 // host input arrives, before the program goes on: a picture drawn by
 // exclusive-or and removed again at once (a flashed preview) is then seen in

@@ -138,16 +138,18 @@ void tick_input() {
 // Waits for the tick's deadline. A tick lasts the base period plus 3, 2, 1
 // or 0 delay units for the layout speeds Slowest .. Fastest. The deadlines
 // are absolute, so the work of a tick does not stretch it. A tick that finds
-// its deadline already passed was held (a crash tone or a switch click holds
-// the simulation while it sounds, as does waiting for a train digit): the
-// schedule then starts again a full period from now, so that the run goes on
-// at its pace instead of rushing the trains to catch up, and a crash mark
-// stays on the screen for a tick as it would between two unhurried ticks.
+// its deadline passed by more than tick_catch_up_ms was held (a crash tone or
+// a switch click holds the simulation while it sounds, as does waiting for a
+// train digit): the schedule then starts again a full period from now, so
+// that the run goes on at its pace instead of rushing the trains to catch
+// up, and a crash mark stays on the screen for a tick as it would between
+// two unhurried ticks. A tick that is only a little late (the window lets
+// the ticks of one display frame come due together) catches up.
 void pace_tick() {
     const int period = tick_base_period_ms + (4 - layout_speed) * tick_delay_unit_ms;
     tick_deadline += period;
     const int64_t now = program_time_ms();
-    if (tick_deadline < now) tick_deadline = now + period;
+    if (tick_deadline < now - tick_catch_up_ms) tick_deadline = now + period;
     pause_until_ms(tick_deadline);
 }
 
