@@ -245,14 +245,16 @@ TEST(ShippedLibraries, TheFolderHoldsExactlyTheLibrariesTheProgramOpens) {
     EXPECT_EQ(found, expected);
 }
 
-TEST(ShippedLibraries, EveryLibraryHoldsEightToSixteenWholePictures) {
+// A shipped library leaves room for the user's own pictures: pixsmith adds
+// none to a library that holds the 16 the gallery shows.
+TEST(ShippedLibraries, EveryLibraryHoldsEightToFifteenWholePictures) {
     for (const auto& lib : shipped_libraries()) {
         SCOPED_TRACE(lib.file);
         const std::string bytes = host_bytes(fs::path(LAYRUN_PICTURES) / lib.file);
         EXPECT_EQ(bytes.size() % RECORD_BYTES, 0u) << bytes.size() << " bytes";
         const auto pictures = pictures_of(bytes);
         EXPECT_GE(pictures.size(), 8u);
-        EXPECT_LE(pictures.size(), 16u);
+        EXPECT_LT(pictures.size(), static_cast<size_t>(LIBRARY_MAX_PICTURES));
         for (size_t k = 0; k < pictures.size(); ++k) {
             int drawn = 0, highest = 0;
             for (int colour : pictures[k]) {
