@@ -2,6 +2,7 @@
 // the libraries the build makes from the sources in pictures/.
 #include "harness.h"
 #include "piclib/piclib.h"
+#include "platform/dos_file.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,22 @@ TEST(ShippedLibraries, EachCgaCategoryIsItsEgaArtThroughTheColourMap) {
             EXPECT_EQ(wrong, 0) << "picture " << k;
         }
     }
+}
+
+
+// Every file the programs name themselves can be created by the drive layer
+// and found again by a search: the libraries the tools write (and pixedit's
+// NAME.bak beside each), the locomotive libraries, the settings and the
+// title picture.
+TEST(LibraryNames, EveryFixedNameIsOneASearchShows) {
+    std::vector<std::string> fixed = {"layrun.ini", "layrun.ttl"};
+    for (const auto& c : library_categories)
+        for (const std::string file : {c.cga_file, c.ega_file}) {
+            fixed.push_back(file);
+            fixed.push_back(file.substr(0, file.rfind('.')) + ".bak");
+        }
+    for (const char* loco : loco_libraries) fixed.push_back(loco);
+    for (const auto& name : fixed) EXPECT_TRUE(dos_name_fits(name.c_str())) << name;
 }
 
 }  // namespace
