@@ -131,13 +131,12 @@ run_result run_layrun(const std::string& script, const std::map<std::string, std
     return run_binary(LAYRUN_BINARY, script, files, extra_args);
 }
 
-namespace {
-
-run_result run_in(const std::string& dir, const char* binary, const std::string& script,
-                  const std::vector<std::string>& extra_args) {
+run_result run_binary(const char* binary, const std::string& script, const std::map<std::string, std::string>& files,
+                      const std::vector<std::string>& extra_args) {
     run_result r;
-    r.dir = dir;
+    r.dir = make_scratch_dir();
     last_dir = r.dir;
+    for (const auto& f : files) put_file(r.dir + "/" + f.first, f.second);
     put_file(r.dir + "/input.script", script);
     std::string cmd = "cd '" + r.dir + "' && '" + binary + "' --headless --script input.script";
     for (const auto& a : extra_args) cmd += " '" + a + "'";
@@ -146,28 +145,6 @@ run_result run_in(const std::string& dir, const char* binary, const std::string&
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = host_bytes(r.dir + "/stderr.txt");
     return r;
-}
-
-}  // namespace
-
-run_result run_binary(const char* binary, const std::string& script, const std::map<std::string, std::string>& files,
-                      const std::vector<std::string>& extra_args) {
-    const std::string dir = make_scratch_dir();
-    for (const auto& f : files) put_file(dir + "/" + f.first, f.second);
-    return run_in(dir, binary, script, extra_args);
-}
-
-run_result prepare_run(const std::map<std::string, std::string>& files) {
-    run_result r;
-    r.dir = make_scratch_dir();
-    last_dir = r.dir;
-    for (const auto& f : files) put_file(r.dir + "/" + f.first, f.second);
-    return r;
-}
-
-run_result run_again(const run_result& earlier, const char* binary, const std::string& script,
-                     const std::vector<std::string>& extra_args) {
-    return run_in(earlier.dir, binary, script, extra_args);
 }
 
 bool layout_model_cleared() {
@@ -188,4 +165,27 @@ std::string settings_bytes(uint8_t display, uint8_t pointing, uint8_t printer, u
     s[3] = static_cast<char>(ratio);
     for (size_t i = 0; i < path.size() && i < 79; ++i) s[4 + i] = path[i];
     return s;
+}
+
+run_result prepare_run(const std::map<std::string, std::string>& files) {
+    run_result r;
+    r.dir = make_scratch_dir();
+    last_dir = r.dir;
+    for (const auto& f : files) put_file(r.dir + "/" + f.first, f.second);
+    return r;
+}
+
+run_result run_again(const run_result& earlier, const char* binary, const std::string& script,
+                     const std::vector<std::string>& extra_args) {
+    run_result r;
+    r.dir = earlier.dir;
+    last_dir = r.dir;
+    put_file(r.dir + "/input.script", script);
+    std::string cmd = "cd '" + r.dir + "' && '" + binary + "' --headless --script input.script";
+    for (const auto& a : extra_args) cmd += " '" + a + "'";
+    cmd += " 2> stderr.txt";
+    const int status = std::system(cmd.c_str());
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = host_bytes(r.dir + "/stderr.txt");
+    return r;
 }

@@ -49,13 +49,6 @@ run_result run_layrun(const std::string& script, const std::map<std::string, std
 // The same for another program (PIXSMITH_BINARY, PIXEDIT_BINARY).
 run_result run_binary(const char* binary, const std::string& script, const std::map<std::string, std::string>& files = {},
                       const std::vector<std::string>& extra_args = {});
-// A new scratch directory holding `files`, as the folder of a run yet to
-// come (for a test that starts a program there itself).
-run_result prepare_run(const std::map<std::string, std::string>& files);
-// Runs `binary` again in the folder of the run `earlier`, with the files
-// there as they are now and a new input script.
-run_result run_again(const run_result& earlier, const char* binary, const std::string& script,
-                     const std::vector<std::string>& extra_args = {});
 
 // Host files, for the tests that look at them directly.
 // Writes `bytes` to `path`, making the folders its name holds.
@@ -72,3 +65,11 @@ bool layout_model_cleared();
 // The 84 bytes of a settings file.
 std::string settings_bytes(uint8_t display, uint8_t pointing, uint8_t printer, uint8_t ratio,
                            const std::string& path = "B:");
+
+// A new scratch directory holding `files`, as the folder of a run yet to
+// come (for a test that starts a program there itself).
+run_result prepare_run(const std::map<std::string, std::string>& files);
+// Runs `binary` (headless) again in the folder of the run `earlier`, with the
+// files there as they are now and a new input script.
+run_result run_again(const run_result& earlier, const char* binary, const std::string& script,
+                     const std::vector<std::string>& extra_args = {});

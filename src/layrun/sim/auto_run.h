@@ -10,13 +10,14 @@
 
 constexpr int AUTO_FILE_BYTES = 18089;
 
-// The auto-run menu; `path` is the data path, which the file commands
-// extend and cut back.
+// The auto-run menu; `path` is the data path, which the file lists leave in
+// lower case.
 void auto_menu(char* path);
 // Run > Auto on the layout in memory.
 void run_auto();
 
-// Asks for a name and writes the sequence to it.
+// Asks for a name and writes the sequence to NAME.ATO; a name that no file
+// list could show again writes nothing and gives no success message.
 void save_sequence(char* path, const auto_sequence& sequence);
 // -1 when the file was written whole, else 0 (the old file is kept).
 int write_sequence(const char* file_name, const auto_sequence& sequence);
