@@ -20,6 +20,11 @@ constexpr size_t FILE_NAME_BYTES = FILE_NAME_CHARS + 1;
 // A file of the data directory: the data path, a backslash and NAME.EXT.
 constexpr size_t FILE_PATH_BYTES = DATA_PATH_CHARS + 1 + FILE_NAME_CHARS + 1;
 
+// The buffers of the data path and of a file name, for the parameters that
+// take them, so that the compiler keeps every caller to their sizes.
+using data_path_text = char[DATA_PATH_BYTES];
+using file_name_text = char[FILE_NAME_BYTES];
+
 // `dst`, a buffer of `capacity` bytes, becomes the NUL-terminated texts of
 // `parts` one after the other, and the result is true. When they would not
 // fit (with the terminating NUL), the result is false and `dst` holds the

@@ -97,7 +97,7 @@ bool file_chosen(const char* out) {
 
 // ---------------------------------------------------------------- the data path
 
-int check_data_path(char* path) {
+int check_data_path(data_path_text& path) {
     if (path[0] == 0 || path[1] != ':') return 0;
     char letter = path[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
@@ -117,7 +117,7 @@ int check_data_path(char* path) {
     return dos_find_first(path, ATTR_DIRECTORY, found) == 0 ? -1 : 0;
 }
 
-void enter_data_path(char* path) {
+void enter_data_path(data_path_text& path) {
     clear_screen();
     char old[DATA_PATH_BYTES];
     join_text(old, {path});
@@ -131,11 +131,11 @@ void enter_data_path(char* path) {
         wait_for_key_or_button();
         if (kbhit()) {
             if (egetstr(44, path, 35) == 0) {
-                join_text(path, DATA_PATH_BYTES, {old});
+                join_text(path, {old});
                 clear_screen();
                 return;
             }
-            if (path[0] == 13 && path[1] == 0) join_text(path, DATA_PATH_BYTES, {old});
+            if (path[0] == 13 && path[1] == 0) join_text(path, {old});
         }
         if (check_data_path(path)) {
             clear_screen();
@@ -241,7 +241,7 @@ void move_highlight(list_state& s, int di, int dj) {
 
 }  // namespace
 
-void file_list_window(int count, char* out, int* cancelled, const char* pattern) {
+void file_list_window(int count, file_name_text& out, int* cancelled, const char* pattern) {
     list_state s{};
     s.count = count;
     s.pages = count / file_list_geometry.per_page + (count % file_list_geometry.per_page ? 1 : 0);
@@ -276,7 +276,7 @@ void file_list_window(int count, char* out, int* cancelled, const char* pattern)
             }
             break;
         case KEY_ENTER:
-            join_text(out, FILE_NAME_BYTES, {entry_name(file_list[s.index(s.i, s.j)])});
+            join_text(out, {entry_name(file_list[s.index(s.i, s.j)])});
             *cancelled = 0;
             setcurs(0, 0, 0);
             return;
@@ -291,7 +291,7 @@ void file_list_window(int count, char* out, int* cancelled, const char* pattern)
     }
 }
 
-int choose_file(char* out, char* path, const char* ext) {
+int choose_file(file_name_text& out, data_path_text& path, const char* ext) {
     lowercase_in_place(path);
     // The pattern keeps the extension's case: b:\trains\*.LYT. A data path too
     // long for it has no files that could be listed.

@@ -3,6 +3,8 @@
 // scan of the data directory for the files of one extension, the "File
 // Selection" list, and the message boxes of the file commands. All run on
 // the 80 x 25 text screen.
+#include "layrun/config/paths.h"
+
 #include <cstdint>
 
 // One directory entry as the directory search fills it in (43 bytes: the
@@ -35,19 +37,18 @@ void report_no_files();
 // exists, a colon, and an optional directory that exists, in all at most
 // DATA_PATH_CHARS characters), else 0. A single trailing backslash is
 // removed from `path`.
-int check_data_path(char* path);
-// The Path dialog: on return `path` (a buffer of DATA_PATH_BYTES) holds a
-// valid path or its old value.
-void enter_data_path(char* path);
+int check_data_path(data_path_text& path);
+// The Path dialog: on return `path` holds a valid path or its old value.
+void enter_data_path(data_path_text& path);
 
 // Lets the user choose one of the files with the extension `ext` (".LYT",
 // ".ATO") in the data directory `path`, which is left in lower case and
-// otherwise as it was. `out` (FILE_NAME_BYTES or more) receives the outcome:
+// otherwise as it was. `out` receives the outcome:
 // - a file was chosen: its name NAME.EXT;
 // - no such file, or a data path too long to be searched: " ", 0, 0;
 // - cancelled (Esc, or a directory too crowded to list): " ", 1, 0.
 // Returns the number of files listed.
-int choose_file(char* out, char* path, const char* ext);
+int choose_file(file_name_text& out, data_path_text& path, const char* ext);
 // The outcome of choose_file for a command: true when a file was chosen;
 // when there was no such file at all, the message says so first.
 bool file_chosen(const char* out);
@@ -62,7 +63,7 @@ int scan_directory(const char* pattern);
 int compare_entries(const dir_entry* a, const dir_entry* b);
 // The list itself, headed by the folder of `pattern`; `cancelled` becomes -1
 // on Esc, 0 when a file was chosen and its name was written into `out`.
-void file_list_window(int count, char* out, int* cancelled, const char* pattern);
+void file_list_window(int count, file_name_text& out, int* cancelled, const char* pattern);
 // The entry's name at the text cursor in attribute `at`, padded with blanks
 // to 15 columns.
 void show_file_entry(const dir_entry* entry, int at);

@@ -104,7 +104,7 @@ bool pair_paths(char (&lyt)[FILE_PATH_BYTES], char (&scr)[FILE_PATH_BYTES], cons
 
 // A layout file chosen for the layout commands, on a cleared screen; true
 // when one was chosen (file_chosen).
-bool layout_chosen(char (&chosen)[FILE_NAME_BYTES], char* path) {
+bool layout_chosen(file_name_text& chosen, data_path_text& path) {
     setmode(getmode());
     chosen[0] = 0;
     choose_file(chosen, path, ".LYT");
@@ -245,7 +245,7 @@ int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing) {
 
 // ---------------------------------------------------------------- File menu
 
-void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
+void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
                  uint8_t (*labels)[2]) {
     clear_screen();
     makebox(4, 7, 58, 6, 0);
@@ -273,7 +273,7 @@ void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t 
         for (int i = 0; i < 8 && typed[i]; ++i)
             if (typed[i] == '.') typed[i] = 0;
         typed[8] = 0;
-        join_text(name, FILE_NAME_BYTES, {typed});
+        join_text(name, {typed});
         ask = false;
     }
     char lyt_path[FILE_PATH_BYTES], scr_path[FILE_PATH_BYTES];
@@ -309,11 +309,11 @@ void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t 
     clear_screen();
 }
 
-void load_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
+void load_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
                  uint8_t (*labels)[2]) {
-    char chosen[FILE_NAME_BYTES];
+    file_name_text chosen;
     if (!layout_chosen(chosen, path)) return;
-    join_text(name, FILE_NAME_BYTES, {chosen});
+    join_text(name, {chosen});
     makebox(6, 28, 22, 3, 0);
     // The list shows only names that fit, so the paths always do; a path
     // left empty would simply not open.
@@ -334,8 +334,8 @@ void load_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t 
     clear_screen();
 }
 
-void delete_layout(char* path) {
-    char chosen[FILE_NAME_BYTES];
+void delete_layout(data_path_text& path) {
+    file_name_text chosen;
     if (!layout_chosen(chosen, path)) return;
     char lyt_path[FILE_PATH_BYTES], scr_path[FILE_PATH_BYTES];
     pair_paths(lyt_path, scr_path, path, chosen);

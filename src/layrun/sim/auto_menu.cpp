@@ -41,7 +41,7 @@ void no_sequence() {
 
 // A sequence file chosen for the sequence commands; true when one was
 // chosen (file_chosen).
-bool sequence_chosen(char (&chosen)[FILE_NAME_BYTES], char* path) {
+bool sequence_chosen(file_name_text& chosen, data_path_text& path) {
     clear_screen();
     chosen[0] = 0;
     choose_file(chosen, path, ".ATO");
@@ -57,7 +57,7 @@ bool sequence_path(char (&full)[FILE_PATH_BYTES], const char* path, const char* 
 
 }  // namespace
 
-void save_sequence(char* path, const auto_sequence& sequence) {
+void save_sequence(data_path_text& path, const auto_sequence& sequence) {
     clear_screen();
     makebox(4, 7, 58, 6, 0);
     char name[16];
@@ -69,7 +69,8 @@ void save_sequence(char* path, const auto_sequence& sequence) {
         }
         if (!(name[0] == 13 && name[1] == 0)) break;
     }
-    char file_name[FILE_NAME_BYTES], full[FILE_PATH_BYTES];
+    file_name_text file_name;
+    char full[FILE_PATH_BYTES];
     const bool named = join_text(file_name, {name, ".ATO"}) && sequence_path(full, path, file_name);
     xy_putstr(8, 8, "Saving auto sequence", 7);
     if (named && write_sequence(full, sequence) == -1) {
@@ -80,8 +81,8 @@ void save_sequence(char* path, const auto_sequence& sequence) {
     clear_screen();
 }
 
-int load_sequence(char* path, auto_sequence& sequence) {
-    char chosen[FILE_NAME_BYTES];
+int load_sequence(data_path_text& path, auto_sequence& sequence) {
+    file_name_text chosen;
     int result = 0;
     if (sequence_chosen(chosen, path)) {
         makebox(6, 25, 30, 1, 0);
@@ -99,8 +100,8 @@ int load_sequence(char* path, auto_sequence& sequence) {
     return result;
 }
 
-void delete_sequence(char* path) {
-    char chosen[FILE_NAME_BYTES];
+void delete_sequence(data_path_text& path) {
+    file_name_text chosen;
     if (sequence_chosen(chosen, path)) {
         char full[FILE_PATH_BYTES];
         const bool named = sequence_path(full, path, chosen);
@@ -117,7 +118,7 @@ void delete_sequence(char* path) {
     clear_screen();
 }
 
-void auto_menu(char* path) {
+void auto_menu(data_path_text& path) {
     static auto_sequence sequence;
     std::memset(&sequence, 0, sizeof sequence);
     bool present = false;
