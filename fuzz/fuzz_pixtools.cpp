@@ -6,9 +6,11 @@
 //   one up to its end or its first damaged record, the colours as the
 //   display shows them (modulo 4 in CGA); the reading ends at the end of the
 //   file exactly when the library has no damaged record;
-// - pixsmith's append: the library gets the new record after its last byte,
-//   whatever it holds (pixsmith does not read the library itself: opening it
-//   to append copies its bytes).
+// - pixsmith's append: count_records reads the library as layrun's gallery
+//   does (the whole records before its end, at most one past the 16 the
+//   gallery shows, or LIBRARY_DAMAGED when a damaged record ends it early);
+//   pixsmith appends only to a library of fewer than 16 and no damaged
+//   record, and the library then gets the new record after its last byte.
 #include "fuzz_machine.h"
 #include "library_walk.h"
 
@@ -64,8 +66,21 @@ void review_keeps_all(int mode, const uint8_t* data, size_t size, const library_
 
 // pixsmith
 
-void append_picture(const uint8_t* data, size_t size) {
+void append_picture(const uint8_t* data, size_t size, const library_walk& w) {
     fuzz_write_file("fuzz.pic", data, size);
+    int count = 0;
+    fuzz_run("counting the pictures", [&] {
+        const int f = dos_open("fuzz.pic", "rb");
+        FUZZ_CHECK(f >= 0);
+        count = count_records(f);
+        FUZZ_CHECK(dos_close(f) == 0);
+    });
+    const size_t past_full = LIBRARY_MAX_PICTURES + 1;
+    const int want_count = w.records.size() >= past_full ? static_cast<int>(past_full)
+                           : w.clean_end                  ? static_cast<int>(w.records.size())
+                                                          : LIBRARY_DAMAGED;
+    FUZZ_CHECK(count == want_count);
+    if (count < 0 || count >= LIBRARY_MAX_PICTURES) return;   // pixsmith adds nothing
     uint8_t pixels[PICTURE_PIXELS];
     for (int k = 0; k < PICTURE_PIXELS; ++k) pixels[k] = static_cast<uint8_t>(k % 16);
     bool written = false;
@@ -88,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const library_walk w = walk(data, size);
     fuzz_start_machine();
     for (int mode : {5, 13}) review_keeps_all(mode, data, size, w);
-    append_picture(data, size);
+    append_picture(data, size, w);
     return 0;
 }

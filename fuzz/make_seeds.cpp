@@ -7,9 +7,10 @@
 //
 // SAMPLES holds the demo layout, picture and sequence and the title picture
 // as the build makes them, PICTURES the built picture libraries, SCRIPTS the
-// scripts of the README's pictures. The settings files, the small picture
-// library and the printer streams are written here by the program's own
-// writers (File > Default's save_defaults, write_record, File > Print).
+// scripts of the README's pictures. The settings files, the small and the
+// full picture library and the printer streams are written here by the
+// program's own writers (File > Default's save_defaults, write_record, File >
+// Print).
 #include "fuzz_machine.h"
 
 #include "layrun/config/settings.h"
@@ -117,6 +118,20 @@ std::string small_library() {
     return fuzz_read_file("seed.pic");
 }
 
+// A library of the 16 pictures the gallery shows, to which pixsmith adds none.
+std::string full_library() {
+    fuzz_start_machine();
+    uint8_t pixels[32 * 32];
+    const int f = dos_open("B:\\full.pic", "wb");
+    bool ok = f >= 0;
+    for (int n = 0; ok && n < LIBRARY_MAX_PICTURES; ++n) {
+        for (int k = 0; k < 32 * 32; ++k) pixels[k] = static_cast<uint8_t>((k / 32 + n) % 4);
+        ok = write_record(f, SIZE_CODE_32, pixels);
+    }
+    if (f < 0 || !ok || dos_close(f) != 0) std::exit(1);
+    return fuzz_read_file("full.pic");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +160,7 @@ int main(int argc, char** argv) {
         put(target, "rsdncega.pic", read_host(pictures / "rsdncega.pic"));
         put(target, "loco1cga.pic", read_host(pictures / "loco1cga.pic"));
     }
+    put("pixtools", "full.pic", full_library());
 
     for (const auto& e : fs::directory_iterator(scripts))
         if (e.path().extension() == ".script") put("script", e.path().filename(), read_host(e.path()));

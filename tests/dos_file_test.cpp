@@ -12,9 +12,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -189,6 +192,150 @@ TEST(DosFiles, ReadOnlyFilesAreKept) {
     uint8_t dta[DTA_BYTES];
     ASSERT_EQ(dos_find_first("RO.TXT", 0, dta), 0);
     EXPECT_EQ(dta[DTA_ATTRIBUTE], ATTR_READ_ONLY);
+}
+
+// What a program creates is what a directory search shows again: a name
+// that is not a DOS name (8.3, DOS's characters) is refused as a create that
+// fails, for writing, appending and as the new name of a rename.
+TEST(DosFiles, CreatesOnlyNamesThatASearchShows) {
+    const struct {
+        const char* name;
+        bool fits;
+    } cases[] = {
+        {"DEMO.LYT", true}, {"abc.Lyt", true}, {"12345678.ABC", true}, {"A_B-1.$~!", true}, {"NOEXT", true},
+        {"{X}.'@'", true},   // DOS allows these
+        {"A+B.LYT", false}, {"MY RR.LYT", false}, {"A*B.LYT", false}, {"<>|.LYT", false}, {".LYT", false},
+        {"A.B.ATO", false},  {"A\x01" "B.LYT", false}, {"TAB\tX.LYT", false}, {"123456789.LYT", false},
+        {"A.LYTX", false},   {"TRAIL.", false}, {"A,B", false}, {"A;B", false}, {"A=B", false}, {"A[1]", false},
+        {"\xc3\xa9t\xc3\xa9.LYT", false}, {"A\"B", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_machine("", {{"OLD.TXT", "old"}});
+        EXPECT_EQ(dos_name_fits(c.name), c.fits);
+        const std::string name = std::string("B:\\") + c.name;
+        EXPECT_EQ(dos_write_file(name, "wb", "new"), c.fits ? 0 : -2);
+        EXPECT_EQ(dos_write_file(name, "ab", "+"), c.fits ? 0 : -2);
+        EXPECT_EQ(dos_rename("B:\\OLD.TXT", name.c_str()), c.fits ? 0 : -1);
+        // Created: found again under its name in upper case, with the rename's bytes.
+        uint8_t dta[DTA_BYTES];
+        std::string upper = c.name;
+        for (char& ch : upper)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        std::vector<std::string> found;
+        for (int r = dos_find_first("B:\\*.*", 0, dta); r == 0; r = dos_find_next(dta))
+            found.push_back(reinterpret_cast<const char*>(dta + DTA_NAME));
+        EXPECT_EQ(found, c.fits ? std::vector<std::string>{upper} : std::vector<std::string>{"OLD.TXT"});
+        EXPECT_EQ(host_names(scratch_dir()).size(), 2u) << "the script and one file";
+    }
+}
+
+// A process that has ended: a child that exits at once, waited for.
+long ended_process() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return static_cast<long>(pid);
+}
+
+// What killed programs leave (NAME.tmp-PID, NAME.pair-PID) is put right when
+// a folder is first used in a run: a recorded pair takes its places, the
+// temporary files go. Only plain files so named, of processes that have
+// ended (or of this one, when it has them not open), are touched.
+TEST(DosFiles, FirstUseOfAFolderPutsRightWhatKilledProgramsLeft) {
+    const std::string dead = std::to_string(ended_process()), live = std::to_string(static_cast<long>(getppid()));
+    const std::string own = std::to_string(static_cast<long>(getpid()));
+    const std::string record = "layrun pair\nP.SCR\nP.LYT\nend\n";
+    using files = std::map<std::string, std::string>;
+    const struct {
+        const char* what;
+        files before, after;
+    } cases[] = {
+        {"the temporary file of an ended program", {{"T.LYT", "old"}, {"T.LYT.tmp-" + dead, "half"}}, {{"T.LYT", "old"}}},
+        {"a new file's", {{"T.LYT.tmp-" + dead, "half"}}, {}},
+        {"one of an earlier run of this process", {{"T.LYT.tmp-" + own, "half"}}, {}},
+        {"one of a program still running", {{"T.LYT.tmp-" + live, "half"}}, {{"T.LYT.tmp-" + live, "half"}}},
+        {"names not of ours",
+         {{"long name.txt.tmp-" + dead, "1"}, {"T.LYT.tmp-0" + dead, "2"}, {"T.LYT.tmp-" + dead + "x", "3"},
+          {"T.LYT.tmp-", "4"}, {"T.LYT.TMP-" + dead, "5"}, {"T.LYT.pair", "6"}},
+         {{"long name.txt.tmp-" + dead, "1"}, {"T.LYT.tmp-0" + dead, "2"}, {"T.LYT.tmp-" + dead + "x", "3"},
+          {"T.LYT.tmp-", "4"}, {"T.LYT.TMP-" + dead, "5"}, {"T.LYT.pair", "6"}}},
+        {"a recorded pair",
+         {{"P.SCR", "old scr"}, {"P.LYT", "old lyt"}, {"P.SCR.tmp-" + dead, "new scr"}, {"P.LYT.tmp-" + dead, "new lyt"},
+          {"P.SCR.pair-" + dead, record}},
+         {{"P.SCR", "new scr"}, {"P.LYT", "new lyt"}}},
+        {"a recorded pair half in its places",
+         {{"P.SCR", "new scr"}, {"P.LYT", "old lyt"}, {"P.LYT.tmp-" + dead, "new lyt"}, {"P.SCR.pair-" + dead, record}},
+         {{"P.SCR", "new scr"}, {"P.LYT", "new lyt"}}},
+        {"a record cut short",
+         {{"P.SCR", "old scr"}, {"P.LYT", "old lyt"}, {"P.SCR.tmp-" + dead, "new scr"}, {"P.LYT.tmp-" + dead, "new lyt"},
+          {"P.SCR.pair-" + dead, "layrun pair\nP.SCR\nP.LYT\n"}},
+         {{"P.SCR", "old scr"}, {"P.LYT", "old lyt"}}},
+        {"a record naming what is no DOS name",
+         {{"P.SCR.pair-" + dead, "layrun pair\n../P.SCR\nend\n"}, {"../P.SCR.tmp-" + dead, "outside"}},
+         {{"../P.SCR.tmp-" + dead, "outside"}}},
+        {"the record of a program still running",
+         {{"P.SCR.tmp-" + live, "new scr"}, {"P.SCR.pair-" + live, "layrun pair\nP.SCR\nend\n"}},
+         {{"P.SCR.tmp-" + live, "new scr"}, {"P.SCR.pair-" + live, "layrun pair\nP.SCR\nend\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_machine("");
+        const std::string sub = scratch_dir() + "/sub";
+        for (const auto& f : c.before) put_file(sub + "/" + f.first, f.second);
+        uint8_t dta[DTA_BYTES];
+        dos_find_first("SUB\\*.*", 0, dta);
+        files after;
+        for (const auto& e : fs::recursive_directory_iterator(scratch_dir()))
+            if (e.is_regular_file() && e.path().filename() != "input.script")
+                after[fs::relative(e.path(), sub).string()] = host_bytes(e.path().string());
+        EXPECT_EQ(after, c.after);
+    }
+    // A folder and a link named as ours are no files of ours; the current
+    // directory is put right as the program starts.
+    start_machine("", {{"T.LYT.tmp-" + dead, "half"}, {"D.LYT.tmp-" + dead + "/x", "in a folder"}});
+    EXPECT_FALSE(fs::exists(scratch_dir() + "/T.LYT.tmp-" + dead)) << "the start put the current directory right";
+    fs::create_directory(scratch_dir() + "/sub");
+    fs::create_symlink("../input.script", scratch_dir() + "/sub/L.LYT.tmp-" + dead);
+    uint8_t dta[DTA_BYTES];
+    dos_find_first("SUB\\*.*", 0, dta);
+    EXPECT_TRUE(fs::is_symlink(scratch_dir() + "/sub/L.LYT.tmp-" + dead));
+    EXPECT_EQ(host_bytes(scratch_dir() + "/D.LYT.tmp-" + dead + "/x"), "in a folder");
+}
+
+// Two files of one folder take their places together; files of two folders
+// are simply closed in turn.
+TEST(DosFiles, PairOfFilesTakesItsPlacesTogether) {
+    start_machine("", {{"A.LYT", "old a"}, {"A.SCR", "old b"}, {"sub/x", ""}});
+    int a = dos_open("A.SCR", "wb"), b = dos_open("A.LYT", "wb");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    dos_write(a, "new a", 5);
+    dos_write(b, "new b", 5);
+    EXPECT_EQ(dos_close_pair(a, b), 0);
+    EXPECT_EQ(host_bytes(scratch_dir() + "/A.SCR"), "new a");
+    EXPECT_EQ(host_bytes(scratch_dir() + "/A.LYT"), "new b");
+    EXPECT_EQ(host_names(scratch_dir()), (std::vector<std::string>{"A.LYT", "A.SCR", "input.script", "sub"}));
+
+    a = dos_open("A.SCR", "wb");
+    b = dos_open("SUB\\B.LYT", "wb");
+    dos_write(a, "2", 1);
+    dos_write(b, "3", 1);
+    EXPECT_EQ(dos_close_pair(a, b), 0);
+    EXPECT_EQ(host_bytes(scratch_dir() + "/A.SCR"), "2");
+    EXPECT_EQ(host_bytes(scratch_dir() + "/sub/B.LYT"), "3");
+
+    // A file that failed drops both.
+    a = dos_open("A.SCR", "wb");
+    b = dos_open("A.LYT", "wb");
+    dos_write(a, "x", 1);
+    dos_fail_next(dos_step::write);
+    dos_write(b, "y", 1);
+    EXPECT_EQ(dos_close_pair(a, b), -1);
+    EXPECT_EQ(host_bytes(scratch_dir() + "/A.SCR"), "2");
+    EXPECT_EQ(host_bytes(scratch_dir() + "/A.LYT"), "new b");
+    EXPECT_EQ(host_names(scratch_dir()), (std::vector<std::string>{"A.LYT", "A.SCR", "input.script", "sub"}));
 }
 
 // A write of `size` bytes, half by dos_write and the rest by dos_putc, with

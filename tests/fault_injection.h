@@ -1,8 +1,9 @@
 #pragma once
 // Helpers of the tests that make the disk fail through the fault seam of
 // platform/dos_file.h: the faults of a case, the steps of writing one file,
-// the environment that hands faults to a program run as its own process, and
-// what a folder holds afterwards; and a layrun started for such a test.
+// the environment that hands faults (or a kill point) to a program run as its
+// own process, and what a folder holds afterwards; and a layrun started for
+// such a test.
 #include "harness.h"
 #include "layrun/screen/screen.h"
 #include "layrun/shell/startup.h"
@@ -65,6 +66,16 @@ public:
     ~fault_environment() { unsetenv("LAYRUN_FAIL_NEXT"); }
     fault_environment(const fault_environment&) = delete;
     fault_environment& operator=(const fault_environment&) = delete;
+};
+
+// LAYRUN_KILL_AT for the programs started while it lives: the program kills
+// itself, as kill -9 would, where the fault `at` would fire.
+class kill_environment {
+public:
+    explicit kill_environment(const fault& at) { setenv("LAYRUN_KILL_AT", fault_text({at}).c_str(), 1); }
+    ~kill_environment() { unsetenv("LAYRUN_KILL_AT"); }
+    kill_environment(const kill_environment&) = delete;
+    kill_environment& operator=(const kill_environment&) = delete;
 };
 
 // The files of `dir` that a program made or kept, sorted: all but the input

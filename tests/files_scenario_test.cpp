@@ -350,4 +350,177 @@ TEST(AutoCommands, DeleteRemovesTheChosenSequence) {
     EXPECT_EQ(r.line("list.txt", 5).substr(0, 8), "TWO.ATO ");
 }
 
+
+// ---------------------------------------------------------------- paths and names that do not fit
+
+constexpr int LIBRARY_MENU = 4;
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// A data path of `length` characters on C: (the current directory), of
+// folders of eight characters and a shorter last one: C:\DEEPDIR0\DEEPDIR1...
+std::string deep_path(int length) {
+    std::string path = "C:";
+    for (int i = 0; static_cast<int>(path.size()) + 9 <= length; ++i) path += "\\DEEPDIR" + std::to_string(i);
+    const int rest = length - static_cast<int>(path.size());
+    if (rest > 0) path += "\\" + std::string(static_cast<size_t>(rest - 1), 'E');
+    return path;
+}
+
+// The host folder, below the run's folder, that a path on C: names.
+std::string host_folder(const std::string& path) {
+    std::string folder = path.substr(3);
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    return folder;
+}
+
+// Every file command with a data path of 72 to 79 characters from
+// layrun.ini: up to 73 the commands find, write and list files there; a
+// longer path leaves no room for a list's pattern, so every command refuses
+// it with its own message, writes nothing anywhere, and the settings stay as
+// they were.
+TEST(DataPath, EveryFileCommandTakesPathsOfEveryLength) {
+    for (int length : {72, 73, 74, 79}) {
+        const std::string path = deep_path(length);
+        ASSERT_EQ(path.size(), static_cast<size_t>(length));
+        SCOPED_TRACE(path);
+        const bool fits = length <= 73;
+        const std::string folder = host_folder(path);
+        const std::string record = std::string(1, '\1') + std::string(512, '\x11');
+        const std::map<std::string, std::string> files = {
+            {"layrun.ini", settings_bytes(5, 0, 0, 4, path)},
+            {folder + "/OLD.LYT", "old"},
+            {folder + "/OLD.ATO", "old"},
+            {folder + "/treescga.pic", record},
+        };
+        // A list is left with Esc; a message with a key.
+        const std::string leave = fits ? "key Esc\n" : "key Space\n";
+        const std::string script =
+            menu_item(FILE_MENU, FILE_SAVE) + "type NEW\nkey Enter\ndump save.txt\nkey Space\n" +
+            menu_item(FILE_MENU, FILE_LOAD) + "dump load.txt\n" + leave + menu_item(FILE_MENU, FILE_DELETE) +
+            "dump delete.txt\n" + leave + menu_item(RUN_MENU, 1) + auto_item(AUTO_SAVE) +
+            "type SEQ\nkey Enter\ndump seqsave.txt\n" + (fits ? "key Space\n" : "") + auto_move(AUTO_SAVE, AUTO_LOAD) +
+            "dump seqload.txt\n" + leave + auto_move(AUTO_LOAD, AUTO_DELETE) + "dump seqdelete.txt\n" + leave +
+            auto_move(AUTO_DELETE, AUTO_MAIN_MENU) + menu_item(LIBRARY_MENU, 0) + "dump library.txt\ndump library.pix\n" +
+            (fits ? "key Esc\nkey Esc\n" : "key Space\n") + path_dialog + "key Enter\ndump path.txt\n" +
+            (fits ? "" : "key Space\nkey Esc\n") + menu_item(FILE_MENU, FILE_DEFAULT) + "key Down 5\nkey Enter\n" +
+            menu_item(CREATE_MENU, 0) + "dump layout.pix\nkey Esc\n" + quit;
+        auto r = run(script, files);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shows(r, "save.txt", 22, "File saved successfully"), fits);
+        EXPECT_EQ(shows(r, "save.txt", 22, "Unable to process file"), !fits);
+        EXPECT_EQ(shows(r, "seqsave.txt", 22, "File saved successfully"), fits);
+        for (const char* list : {"load.txt", "delete.txt", "seqload.txt", "seqdelete.txt"}) {
+            SCOPED_TRACE(list);
+            EXPECT_EQ(shows(r, list, 0, "File Selection"), fits);
+            EXPECT_EQ(shows(r, list, 22, "No files found in path"), !fits);
+            if (fits) {
+                EXPECT_EQ(r.line(list, 1).substr(3, path.size() + 2), lower(path) + "\\ ") << "the folder of the list";
+            }
+        }
+        if (fits) {
+            EXPECT_EQ(r.line("load.txt", 5).substr(0, 22), "NEW.LYT        OLD.LYT");
+            EXPECT_EQ(r.line("seqload.txt", 5).substr(0, 22), "OLD.ATO        SEQ.ATO");
+        }
+        EXPECT_EQ(r.file("library.pix").empty(), !fits) << "the gallery is a graphics screen";
+        EXPECT_EQ(shows(r, "library.txt", 12, "  Picture files not found!"), !fits);
+        EXPECT_EQ(shows(r, "path.txt", 13, "Invalid pathname. Press any key to continue."), !fits);
+        // The settings as they were (the path in lower case, as the lists
+        // leave it), and the layout tool reaches its graphics screen.
+        EXPECT_EQ(r.file("layrun.ini"), settings_bytes(5, 0, 0, 4, lower(path)));
+        EXPECT_FALSE(r.file("layout.pix").empty());
+        std::vector<std::string> made = {"NEW.LYT", "NEW.SCR", "OLD.ATO", "OLD.LYT", "SEQ.ATO", "treescga.pic"};
+        if (!fits) made = {"OLD.ATO", "OLD.LYT", "treescga.pic"};
+        EXPECT_EQ(host_names(r.dir + "/" + folder), made);
+        for (const auto& name : host_names(r.dir))
+            EXPECT_TRUE(name == "layrun.ini" || name == "DEEPDIR0" || name == "input.script" || name == "stderr.txt" ||
+                        name.find('.') != std::string::npos)
+                << "written beside the data path: " << name;
+    }
+}
+
+// A data path with a dot in a folder's name: the extensions go on the typed
+// name, so the pair is NAME.LYT and NAME.SCR in that folder, and Load
+// finds it there.
+TEST(LayoutCommands, DottedDataPathKeepsThePairInItsFolder) {
+    auto r = run(save_as("A") + menu_item(FILE_MENU, FILE_LOAD) + "dump list.txt\nkey Enter\ndump loaded.txt\nkey Space\n" +
+                     quit,
+                 {{"layrun.ini", settings_bytes(5, 0, 0, 4, "C:\\LAY.1")}, {"LAY.1/x", "x"}, {"LAY.SCR", "not a layout's"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.file("LAY.1/A.LYT").size(), 1227u);
+    EXPECT_EQ(r.file("LAY.1/A.SCR").size(), 32129u);
+    EXPECT_EQ(r.file("LAY.SCR"), "not a layout's");
+    EXPECT_EQ(host_names(r.dir + "/LAY.1"), (std::vector<std::string>{"A.LYT", "A.SCR", "x"}));
+    EXPECT_EQ(r.line("list.txt", 5).substr(0, 8), "A.LYT   ");
+    EXPECT_TRUE(shows(r, "loaded.txt", 22, "File loaded successfully"));
+}
+
+// Every name typed at File > Save is either refused ("Unable to process
+// file", nothing written) or saved as a pair that File > Load lists and
+// loads again.
+TEST(LayoutCommands, SavedNamesAreNamesTheListShows) {
+    const struct {
+        const char* typed;   // the keys, as a script's lines
+        const char* saved;   // the pair's name, nullptr for refused
+    } cases[] = {
+        {"type A+B\n", nullptr},   {"type MY RR\n", nullptr}, {"type A*B\n", nullptr}, {"type <>|\n", nullptr},
+        {"type .\n", nullptr},     {"type sub\\B\n", nullptr}, {"type A:B\n", nullptr}, {"type A/B\n", nullptr},
+        {"type A\nkey #1\ntype B\n", nullptr},                 {"type A\nkey #255\ntype B\n", nullptr},
+        {"type abc.def\n", "abc"}, {"type 12345678\n", "12345678"}, {"type A_B-1\n", "A_B-1"}, {"type #1{x}\n", "#1{x}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string load = c.saved ? "key Enter\ndump loaded.txt\nkey Space\n" : "key Space\n";
+        auto r = run(menu_item(FILE_MENU, FILE_SAVE) + c.typed + "key Enter\ndump save.txt\nkey Space\n" +
+                         menu_item(FILE_MENU, FILE_LOAD) + "dump load.txt\n" + load + quit,
+                     {{"sub/x", "a folder the name could lead into"}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(host_names(r.dir + "/sub"), std::vector<std::string>{"x"});
+        if (!c.saved) {
+            EXPECT_TRUE(shows(r, "save.txt", 22, "Unable to process file"));
+            EXPECT_TRUE(shows(r, "load.txt", 22, "No files found in path"));
+            for (const auto& name : host_names(r.dir))
+                EXPECT_TRUE(name.find(".LYT") == std::string::npos && name.find(".SCR") == std::string::npos) << name;
+            continue;
+        }
+        EXPECT_TRUE(shows(r, "save.txt", 22, "File saved successfully"));
+        EXPECT_EQ(r.file(std::string(c.saved) + ".LYT").size(), 1227u);
+        EXPECT_EQ(r.file(std::string(c.saved) + ".SCR").size(), 32129u);
+        std::string listed = c.saved;
+        for (char& ch : listed)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        EXPECT_EQ(r.line("load.txt", 5).substr(0, listed.size() + 4), listed + ".LYT");
+        EXPECT_TRUE(shows(r, "loaded.txt", 22, "File loaded successfully"));
+    }
+}
+
+// Save Sequence with a name that no list could show saves nothing and says
+// no success; a good name is listed by Load Sequence.
+TEST(AutoCommands, SavedNamesAreNamesTheListShows) {
+    const struct {
+        const char* name;
+        bool saved;
+    } cases[] = {{"MY RR", false}, {"A.B", false}, {"A*B", false}, {"sub\\B", false}, {"SEQ1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run(menu_item(RUN_MENU, 1) + auto_item(AUTO_SAVE) + "type " + c.name + "\nkey Enter\ndump save.txt\n" +
+                         (c.saved ? "key Space\n" : "") + auto_move(AUTO_SAVE, AUTO_LOAD) + "dump load.txt\n" +
+                         (c.saved ? "key Esc\n" : "key Space\n") + auto_move(AUTO_LOAD, AUTO_MAIN_MENU) + quit,
+                     {{"sub/x", "a folder the name could lead into"}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shows(r, "save.txt", 22, "File saved successfully"), c.saved);
+        EXPECT_EQ(shows(r, "load.txt", 22, "No files found in path"), !c.saved);
+        EXPECT_EQ(host_names(r.dir + "/sub"), std::vector<std::string>{"x"});
+        if (c.saved) {
+            EXPECT_EQ(r.file("SEQ1.ATO").size(), 18089u);
+            EXPECT_EQ(r.line("load.txt", 5).substr(0, 8), "SEQ1.ATO");
+        }
+    }
+}
+
 }  // namespace

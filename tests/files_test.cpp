@@ -4,6 +4,7 @@
 #include "g2/g2.h"
 #include "harness.h"
 #include "layrun/config/layout_model.h"
+#include "layrun/config/paths.h"
 #include "layrun/config/settings.h"
 #include "layrun/files/file_select.h"
 #include "layrun/files/layout_file.h"
@@ -412,6 +413,75 @@ TEST(DataPath, CheckAcceptsDrivesAndFoldersThatExist) {
     start_machine("", {}, {"--drive", "Z=" + scratch_dir()});
     char z[80] = "z:\\trains";
     EXPECT_EQ(check_data_path(z), -1) << "a mapped drive Z makes 26 drives";
+}
+
+
+// The one bounded copy of the paths: the whole text, or nothing at all, and
+// never a byte past the buffer.
+TEST(Paths, TextIsWholeOrEmptyAndNeverPastItsBuffer) {
+    struct guarded {
+        char text[8];
+        char guard[8];
+    } g;
+    const struct {
+        std::initializer_list<const char*> parts;
+        const char* made;   // nullptr: does not fit
+    } cases[] = {
+        {{"B:", "\\", "ABCD"}, "B:\\ABCD"},   // 7 characters and the NUL: just fits
+        {{"B:", "\\", "ABCDE"}, nullptr},
+        {{""}, ""},
+        {{"12345678"}, nullptr},
+        {{"1234", "5678", "9"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::memset(&g, 'x', sizeof g);
+        const bool fits = join_text(g.text, c.parts);
+        EXPECT_EQ(fits, c.made != nullptr);
+        EXPECT_STREQ(g.text, c.made ? c.made : "");
+        EXPECT_EQ(std::string(g.guard, sizeof g.guard), std::string(8, 'x'));
+    }
+    // A data path of up to 73 characters takes any NAME.EXT; a longer one none.
+    const std::string path73 = "C:\\" + std::string(70, 'P'), path74 = path73 + "Q";
+    char full[FILE_PATH_BYTES];
+    ASSERT_TRUE(data_file_path(full, path73.c_str(), "NAMEEIGH", ".EXT"));
+    EXPECT_EQ(std::string(full), path73 + "\\NAMEEIGH.EXT");
+    EXPECT_TRUE(data_file_path(full, path73.c_str(), "*", ".LYT"));
+    EXPECT_EQ(std::string(full), path73 + "\\*.LYT");
+    EXPECT_FALSE(data_file_path(full, path74.c_str(), "A", ".LYT"));
+    EXPECT_STREQ(full, "");
+    EXPECT_FALSE(data_file_path(full, "B:", "NAMENINE9", ".EXT")) << "13 characters are no NAME.EXT";
+    EXPECT_STREQ(full, "");
+}
+
+// The path check takes a data path of up to 73 characters, the longest whose
+// list pattern "\*.EXT" fits its 80 bytes (a trailing backslash is dropped
+// first), and refuses a longer one even when its folder exists.
+TEST(DataPath, CheckTakesPathsUpToSeventyThreeCharacters) {
+    start(5);
+    std::string dir = "C:";
+    for (int i = 0; i < 7; ++i) dir += "\\DEEPDIR" + std::to_string(i);   // 65 characters
+    const struct {
+        std::string path;
+        int valid;
+        std::string becomes;
+    } cases[] = {
+        {dir + "\\EEEEEE", -1, dir + "\\EEEEEE"},           // 72
+        {dir + "\\EEEEEEE", -1, dir + "\\EEEEEEE"},         // 73
+        {dir + "\\EEEEEEE\\", -1, dir + "\\EEEEEEE"},       // 74, a trailing backslash
+        {dir + "\\EEEEEEEE", 0, dir + "\\EEEEEEEE"},        // 74
+        {dir + "\\EEEEEEEE\\EEEE", 0, dir + "\\EEEEEEEE\\EEEE"},   // 79
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        std::string host = c.becomes.substr(3);
+        for (char& ch : host)
+            if (ch == '\\') ch = '/';
+        std::filesystem::create_directories(scratch_dir() + "/" + host);
+        char path[DATA_PATH_BYTES];
+        ASSERT_TRUE(join_text(path, {c.path.c_str()}));
+        EXPECT_EQ(check_data_path(path), c.valid);
+        EXPECT_EQ(std::string(path), c.becomes);
+    }
 }
 
 }  // namespace

@@ -184,3 +184,26 @@ std::string settings_bytes(uint8_t display, uint8_t pointing, uint8_t printer, u
     for (size_t i = 0; i < path.size() && i < 79; ++i) s[4 + i] = path[i];
     return s;
 }
+
+run_result prepare_run(const std::map<std::string, std::string>& files) {
+    run_result r;
+    r.dir = make_scratch_dir();
+    last_dir = r.dir;
+    for (const auto& f : files) put_file(r.dir + "/" + f.first, f.second);
+    return r;
+}
+
+run_result run_again(const run_result& earlier, const char* binary, const std::string& script,
+                     const std::vector<std::string>& extra_args) {
+    run_result r;
+    r.dir = earlier.dir;
+    last_dir = r.dir;
+    put_file(r.dir + "/input.script", script);
+    std::string cmd = "cd '" + r.dir + "' && '" + binary + "' --headless --script input.script";
+    for (const auto& a : extra_args) cmd += " '" + a + "'";
+    cmd += " 2> stderr.txt";
+    const int status = std::system(cmd.c_str());
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = host_bytes(r.dir + "/stderr.txt");
+    return r;
+}

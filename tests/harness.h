@@ -73,3 +73,11 @@ bool layout_model_cleared();
 // The 84 bytes of a settings file.
 std::string settings_bytes(uint8_t display, uint8_t pointing, uint8_t printer, uint8_t ratio,
                            const std::string& path = "B:");
+
+// A new scratch directory holding `files`, as the folder of a run yet to
+// come (for a test that starts a program there itself).
+run_result prepare_run(const std::map<std::string, std::string>& files);
+// Runs `binary` (headless) again in the folder of the run `earlier`, with the
+// files there as they are now and a new input script.
+run_result run_again(const run_result& earlier, const char* binary, const std::string& script,
+                     const std::vector<std::string>& extra_args = {});

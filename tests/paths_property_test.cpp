@@ -5,8 +5,9 @@
 // parent, to /, to another drive, in a loop), fed to every call that takes a
 // name. Whatever the name, nothing outside the mapped folders is created,
 // read, changed or deleted, a call on one drive changes no other drive's
-// folder, no temporary file stays behind, and what a read or a search gives
-// comes from the drive the name named.
+// folder, no temporary file stays behind, what a read or a search gives
+// comes from the drive the name named, and what a write or a rename made a
+// search finds again.
 #include "harness.h"
 #include "platform/dos_file.h"
 
@@ -443,6 +444,12 @@ bool check_call(const drive_tree& tree, op_kind op, const std::string& name, con
             }
         if (out.result == 0 && !in_named) fail("written, but into no file of the drive");
         if (out.result != 0 && anywhere) fail("refused (" + std::to_string(out.result) + "), yet written");
+    }
+    // What a write or a rename created is what a search shows again.
+    if ((op == OP_WRITE || op == OP_APPEND || op == OP_RENAME) && out.result == 0) {
+        const std::string& created = op == OP_RENAME ? name2 : name;
+        uint8_t dta[DTA_BYTES];
+        if (dos_find_first(created.c_str(), 0, dta) != 0) fail("made " + shown(created) + ", which no search finds");
     }
     // A search finds only what lies inside the named drive.
     if (op == OP_FIND && !out.found.empty()) {

@@ -2,6 +2,7 @@
 // the libraries the build makes from the sources in pictures/.
 #include "harness.h"
 #include "piclib/piclib.h"
+#include "platform/dos_file.h"
 
 #include <gtest/gtest.h>
 
@@ -245,14 +246,16 @@ TEST(ShippedLibraries, TheFolderHoldsExactlyTheLibrariesTheProgramOpens) {
     EXPECT_EQ(found, expected);
 }
 
-TEST(ShippedLibraries, EveryLibraryHoldsEightToSixteenWholePictures) {
+// A shipped library leaves room for the user's own pictures: pixsmith adds
+// none to a library that holds the 16 the gallery shows.
+TEST(ShippedLibraries, EveryLibraryHoldsEightToFifteenWholePictures) {
     for (const auto& lib : shipped_libraries()) {
         SCOPED_TRACE(lib.file);
         const std::string bytes = host_bytes(fs::path(LAYRUN_PICTURES) / lib.file);
         EXPECT_EQ(bytes.size() % RECORD_BYTES, 0u) << bytes.size() << " bytes";
         const auto pictures = pictures_of(bytes);
         EXPECT_GE(pictures.size(), 8u);
-        EXPECT_LE(pictures.size(), 16u);
+        EXPECT_LT(pictures.size(), static_cast<size_t>(LIBRARY_MAX_PICTURES));
         for (size_t k = 0; k < pictures.size(); ++k) {
             int drawn = 0, highest = 0;
             for (int colour : pictures[k]) {
@@ -279,6 +282,22 @@ TEST(ShippedLibraries, EachCgaCategoryIsItsEgaArtThroughTheColourMap) {
             EXPECT_EQ(wrong, 0) << "picture " << k;
         }
     }
+}
+
+
+// Every file the programs name themselves can be created by the drive layer
+// and found again by a search: the libraries the tools write (and pixedit's
+// NAME.bak beside each), the locomotive libraries, the settings and the
+// title picture.
+TEST(LibraryNames, EveryFixedNameIsOneASearchShows) {
+    std::vector<std::string> fixed = {"layrun.ini", "layrun.ttl"};
+    for (const auto& c : library_categories)
+        for (const std::string file : {c.cga_file, c.ega_file}) {
+            fixed.push_back(file);
+            fixed.push_back(file.substr(0, file.rfind('.')) + ".bak");
+        }
+    for (const char* loco : loco_libraries) fixed.push_back(loco);
+    for (const auto& name : fixed) EXPECT_TRUE(dos_name_fits(name.c_str())) << name;
 }
 
 }  // namespace

@@ -152,3 +152,53 @@ TEST(Pixsmith, LibraryThatCannotBeAddedToSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// layrun's gallery shows 16 pictures, and none after a damaged record: a
+// library already that full, or damaged, takes no more, and the text screen
+// says why. One with room takes the picture, of either size.
+TEST(Pixsmith, LibraryThatIsFullOrDamagedTakesNoPicture) {
+    const std::string big = std::string(1, '\1') + std::string(512, '\x11');
+    const std::string small = std::string(1, '\0') + std::string(128, '\x22');
+    std::string size_two = small;
+    size_two[0] = 2;
+    std::string library_of_15;
+    for (int i = 0; i < 15; ++i) library_of_15 += i % 2 ? big : small;
+    const std::string library_of_16 = library_of_15 + small;
+    const std::string full = "The library treescga.pic is full (16 pictures).";
+    const std::string damaged = "The library treescga.pic is damaged: nothing is added.";
+    const struct {
+        const char* what;
+        std::string library;
+        std::string message;   // "" for a picture added
+    } cases[] = {
+        {"16 pictures", library_of_16, full},
+        {"16 and a cut record", library_of_16 + big.substr(0, 100), damaged},
+        {"15 pictures", library_of_15, ""},
+        {"a size code of 2 in the middle", small + size_two + big, damaged},
+        {"a 32 x 32 record cut short", small + big.substr(0, 300), damaged},
+        {"a size code alone", big + std::string(1, '\1'), damaged},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The message waits for a key; then "Clear old image..." is answered.
+        const std::string answer = c.message.empty() ? "key n\n" : "key Space\nkey n\n";
+        auto r = run(begin('a', 'b') + "key 3\nkey .\nkey Tab\nkey a\ndump after.txt\n" + answer + quit,
+                     {{"treescga.pic", c.library}}, {"--sound-log", "sound.log"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string lib = r.file("treescga.pic");
+        if (c.message.empty()) {
+            EXPECT_EQ(lib.size(), c.library.size() + 513);
+            EXPECT_TRUE(lib.substr(0, c.library.size()) == c.library);
+            EXPECT_EQ(bells(r), 0);
+        } else {
+            EXPECT_NE(r.file("after.txt").find(c.message + "  Press any key."), std::string::npos) << r.file("after.txt");
+            EXPECT_TRUE(lib == c.library) << "nothing was added";
+            EXPECT_EQ(bells(r), 1);
+        }
+    }
+}
+
+}  // namespace

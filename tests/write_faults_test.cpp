@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -88,12 +89,14 @@ void saved_bytes(std::string* lyt, std::string* scr) {
 
 TEST(WriteFaults, SaveLayoutKeepsTheOldPairAndSaysSo) {
     constexpr long LYT = LAYOUT_FILE_BYTES, SCR = IMAGE_FILE_BYTES;
-    // NAME.LYT is written and flushed, then NAME.SCR written, flushed, closed
-    // and put in place, and only then NAME.LYT closed and put in place.
+    // NAME.LYT is written and flushed, then NAME.SCR written and flushed;
+    // both are closed, the record of the pair is written, and only then do
+    // NAME.SCR and NAME.LYT take their places.
     const struct {
         const char* what;
         fault f;
-        bool scr_replaced;   // the last step failed: NAME.SCR is the new one
+        bool scr_replaced;   // the last step failed: NAME.SCR is the new one,
+                             // NAME.LYT waits for the folder's next use
     } cases[] = {
         {"the first byte of NAME.LYT", {dos_step::write, 0}, false},
         {"the second byte of NAME.LYT", {dos_step::write, 1}, false},
@@ -104,10 +107,12 @@ TEST(WriteFaults, SaveLayoutKeepsTheOldPairAndSaysSo) {
         {"flushing NAME.LYT", {dos_step::flush, 0}, false},
         {"flushing NAME.SCR", {dos_step::flush, 1}, false},
         {"closing NAME.SCR", {dos_step::close, 0}, false},
-        {"NAME.SCR taking its place", {dos_step::commit, 0}, false},
-        {"closing NAME.LYT after NAME.SCR took its place", {dos_step::close, 1}, true},
-        {"NAME.LYT taking its place after NAME.SCR did", {dos_step::commit, 1}, true},
+        {"closing NAME.LYT", {dos_step::close, 1}, false},
+        {"the record that the two take their places", {dos_step::commit, 0}, false},
+        {"NAME.SCR taking its place", {dos_step::commit, 1}, false},
+        {"NAME.LYT taking its place after NAME.SCR did", {dos_step::commit, 2}, true},
     };
+    const std::string pid = std::to_string(static_cast<long>(getpid()));
     const std::string old_lyt = "the old layout", old_scr = "the old picture";
     for (bool had_pair : {true, false}) {
         for (const auto& c : cases) {
@@ -130,10 +135,19 @@ TEST(WriteFaults, SaveLayoutKeepsTheOldPairAndSaysSo) {
             EXPECT_EQ(std::vector<uint8_t>(track_grid, track_grid + GRID_CELLS), grid_before) << "the model as it was";
             names left;
             if (had_pair) left.push_back("OLD.LYT");
+            if (c.scr_replaced) left.push_back("OLD.LYT.tmp-" + pid);
             if (had_pair || c.scr_replaced) left.push_back("OLD.SCR");
+            if (c.scr_replaced) left.push_back("OLD.SCR.pair-" + pid);
             EXPECT_EQ(files_left(scratch_dir()), left);
             EXPECT_EQ(read_scratch_file("OLD.LYT"), had_pair ? old_lyt : "");
             EXPECT_TRUE(read_scratch_file("OLD.SCR") == (c.scr_replaced ? new_scr : had_pair ? old_scr : ""));
+            if (c.scr_replaced) {
+                // The folder's next use finishes the pair the record names.
+                uint8_t dta[DTA_BYTES];
+                dos_find_first("B:\\*.LYT", 0, dta);
+                EXPECT_EQ(files_left(scratch_dir()), (names{"OLD.LYT", "OLD.SCR"}));
+                EXPECT_TRUE(read_scratch_file("OLD.LYT") == new_lyt);
+            }
             // The next save writes the pair.
             run_command([] { file_save(); });
             EXPECT_TRUE(shows(read_scratch_file("dump-saved.txt"), "File saved successfully"));
@@ -335,6 +349,9 @@ TEST(WriteFaults, PixeditKeepsTheLibraryAndSaysSo) {
     const std::string r1 = record_of(0, '\x11'), r2 = record_of(1, '\x22'), r3 = record_of(0, '\x33');
     const std::string lib = r1 + r2 + r3;
     const long LIB = static_cast<long>(lib.size());
+    // The library is copied to NAME.bak first (its bytes read, the copy
+    // written, flushed, closed and put in place), then NAME.bak is read
+    // picture by picture and the new library written beside NAME.pic.
     // Space keeps the first, Tab drops the second, Space keeps the third;
     // the new library would be r1 r3 (258 bytes).
     const std::string review = "key Space\nkey Tab\nkey Space\n";
@@ -350,16 +367,22 @@ TEST(WriteFaults, PixeditKeepsTheLibraryAndSaysSo) {
         std::string message;   // what the user is told; "" for nothing
         bool done;             // "Done with file" follows
     } cases[] = {
-        {"reading the first picture", {{dos_step::read, 0}}, "", read_back, true},
-        {"reading in the middle of the second", {{dos_step::read, 300}}, "key Space\n", read_back, true},
-        {"reading the last byte of the library", {{dos_step::read, LIB - 1}}, "key Space\nkey Tab\n", read_back, true},
-        {"the first byte of the new library", {{dos_step::write, 0}}, review, as_it_was, true},
-        {"the middle of the third picture", {{dos_step::write, 200}}, review, as_it_was, true},
-        {"the last byte", {{dos_step::write, 257}}, review, as_it_was, true},
-        {"flushing", {{dos_step::flush, 0}}, review, as_it_was, true},
-        {"closing", {{dos_step::close, 0}}, review, as_it_was, true},
-        {"taking the library's place", {{dos_step::commit, 0}}, review, as_it_was, true},
-        {"moving the library aside", {{dos_step::rename, 0}}, "", "Unable to Open File", false},
+        {"reading the library to copy it", {{dos_step::read, 0}}, "", "Unable to Open File", false},
+        {"the first byte of the copy", {{dos_step::write, 0}}, "", "Unable to Open File", false},
+        {"the last byte of the copy", {{dos_step::write, LIB - 1}}, "", "Unable to Open File", false},
+        {"flushing the copy", {{dos_step::flush, 0}}, "", "Unable to Open File", false},
+        {"closing the copy", {{dos_step::close, 0}}, "", "Unable to Open File", false},
+        {"the copy taking the old backup's place", {{dos_step::commit, 0}}, "", "Unable to Open File", false},
+        {"reading the first picture", {{dos_step::read, LIB}}, "", read_back, true},
+        {"reading in the middle of the second", {{dos_step::read, LIB + 300}}, "key Space\n", read_back, true},
+        {"reading the last byte of the library", {{dos_step::read, 2 * LIB - 1}}, "key Space\nkey Tab\n", read_back,
+         true},
+        {"the first byte of the new library", {{dos_step::write, LIB}}, review, as_it_was, true},
+        {"the middle of the third picture", {{dos_step::write, LIB + 200}}, review, as_it_was, true},
+        {"the last byte", {{dos_step::write, LIB + 257}}, review, as_it_was, true},
+        {"flushing", {{dos_step::flush, 1}}, review, as_it_was, true},
+        {"closing", {{dos_step::close, 1}}, review, as_it_was, true},
+        {"taking the library's place", {{dos_step::commit, 1}}, review, as_it_was, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -377,38 +400,41 @@ TEST(WriteFaults, PixeditKeepsTheLibraryAndSaysSo) {
             EXPECT_TRUE(shows(r.file("dump-done.txt"), "Done with file"));
         }
         // The failed review left the library as it was, so the next one
-        // moved that aside and kept its first picture.
+        // copied that to the backup and kept its first picture.
         EXPECT_EQ(files_left(r.dir), (names{"treescga.bak", "treescga.pic"}));
         EXPECT_TRUE(r.file("treescga.bak") == lib);
         EXPECT_TRUE(r.file("treescga.pic") == r1);
     }
 }
 
-TEST(WriteFaults, PixeditThatCannotPutTheLibraryBackNamesTheBackup) {
-    // The new library fails and then the library cannot be renamed back: it
-    // is all in NAME.bak, the user is told so, and the next review of that
-    // library finds none to open and leaves NAME.bak alone.
+TEST(WriteFaults, PixeditNeverMovesTheLibraryAside) {
+    // The new library fails while a rename fault waits: nothing needs to
+    // put the library back, since NAME.pic was never moved (the fault is
+    // never taken), and the next review of it goes as usual.
     const std::string lib = record_of(0, '\x11') + record_of(1, '\x22');
+    const long LIB = static_cast<long>(lib.size());
     const std::string script = "key Space\nkey a\nkey a\nkey Space\nkey Space\n"
                                "dump dump-failed.txt\nkey Space\ndump dump-done.txt\nkey Space\n"
-                               "key a\nkey a\ndump dump-again.txt\nkey Space\nkey a\nkey Esc\nkey y\n";
+                               "key a\nkey a\nkey Space\nkey Space\ndump dump-again.txt\nkey Space\n"
+                               "key a\nkey Esc\nkey y\n";
     run_result r;
     {
-        fault_environment env({{dos_step::write, 0}, {dos_step::rename, 1}});
+        fault_environment env({{dos_step::write, LIB}, {dos_step::rename, 0}});
         r = run_binary(PIXEDIT_BINARY, script, {{"treescga.pic", lib}});
     }
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("never fired"), std::string::npos) << r.err;
-    EXPECT_TRUE(shows(r.file("dump-failed.txt"), "Unable to write the file: the library is kept as treescga.bak."));
+    EXPECT_NE(r.err.find("the rename fault was armed but never fired"), std::string::npos) << r.err;
+    EXPECT_TRUE(shows(r.file("dump-failed.txt"), "Unable to write the file: the library is as it was."));
     EXPECT_TRUE(shows(r.file("dump-done.txt"), "Done with file"));
-    EXPECT_TRUE(shows(r.file("dump-again.txt"), "Unable to Open File"));
-    EXPECT_EQ(files_left(r.dir), names{"treescga.bak"});
+    EXPECT_TRUE(shows(r.file("dump-again.txt"), "Done with file"));
+    EXPECT_EQ(files_left(r.dir), (names{"treescga.bak", "treescga.pic"}));
+    EXPECT_EQ(r.file("treescga.pic"), lib);
     EXPECT_EQ(r.file("treescga.bak"), lib);
 }
 
 TEST(WriteFaults, PixeditReviewsWhenTheOldBackupCannotBeDeleted) {
-    // The old NAME.bak is replaced by the rename that moves the library
-    // aside anyway: the review goes on as usual.
+    // The old NAME.bak is replaced by the library's copy anyway: the review
+    // goes on as usual.
     const std::string r1 = record_of(0, '\x11'), r2 = record_of(1, '\x22');
     const std::string script = "key Space\nkey a\nkey a\nkey Space\nkey Tab\ndump dump-done.txt\nkey Space\n"
                                "key a\nkey Esc\nkey y\n";

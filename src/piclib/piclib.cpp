@@ -49,6 +49,18 @@ record_result read_record(int file, int* size_code, uint8_t* pixels) {
     return RECORD_READ;
 }
 
+int count_records(int file) {
+    int count = 0;
+    for (; count <= LIBRARY_MAX_PICTURES; ++count) {
+        int size_code = 0;
+        uint8_t pixels[PICTURE_PIXELS];
+        const record_result r = read_record(file, &size_code, pixels);
+        if (r == RECORD_END) break;
+        if (r == RECORD_DAMAGED) return LIBRARY_DAMAGED;
+    }
+    return count;
+}
+
 bool write_record(int file, int size_code, const uint8_t* pixels) {
     const int bytes = record_pixel_bytes(size_code);
     if (bytes == 0) return false;

@@ -24,6 +24,10 @@ extern const library_category library_categories[LIBRARY_CATEGORIES];
 constexpr int LOCO_LIBRARIES = 3;
 extern const char* const loco_libraries[LOCO_LIBRARIES];
 
+// The most pictures of a library that layrun's gallery shows: a picture
+// after them would never be seen, so the picture maker adds none.
+constexpr int LIBRARY_MAX_PICTURES = 16;
+
 constexpr int SIZE_CODE_16 = 0;
 constexpr int SIZE_CODE_32 = 1;
 constexpr int PICTURE_PIXELS = 32 * 32;   // the largest picture, one colour a byte
@@ -41,6 +45,12 @@ enum record_result {
 };
 // Reads the record at the position of `file` (a handle of dos_open "rb").
 record_result read_record(int file, int* size_code, uint8_t* pixels);
+// The number of whole records from the position of `file` to its end, as the
+// gallery reads them; LIBRARY_DAMAGED when a damaged record ends the library
+// early (nothing after it could be shown). Stops counting past
+// LIBRARY_MAX_PICTURES.
+constexpr int LIBRARY_DAMAGED = -1;
+int count_records(int file);
 // Writes one record of side x side colour numbers (0..15); true when every
 // byte was written.
 bool write_record(int file, int size_code, const uint8_t* pixels);

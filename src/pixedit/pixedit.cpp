@@ -3,6 +3,11 @@
 // picture, Tab drops it; the pictures kept form the new library, and the
 // library as it was stays beside it as NAME.bak. Pixels are copied as they
 // are shown, never changed. Keyboard only.
+//
+// NAME.pic is there at every moment, the old library or the new one: NAME.bak
+// is made as a copy of it, and the new library, written beside it, takes its
+// place by a rename only when it is whole. A program killed at any moment
+// leaves NAME.pic whole (and the next start removes its temporary files).
 #include "g2/g2.h"
 #include "io/io.h"
 #include "piclib/piclib.h"
@@ -10,6 +15,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -61,10 +67,8 @@ void verifydone(int* done) {
 // Closes the library. The new NAME.pic takes its place only when NAME.bak
 // was read without a read error (a bad read looks like the end of the
 // library, and would drop the pictures after it) and the new file was
-// written whole. Otherwise the new file is dropped, the library as it was
-// comes back from NAME.bak under its name, and the user is told: nothing is
-// lost either way. Should that rename fail too, the message names NAME.bak,
-// where the library then is.
+// written whole. Otherwise the new file is dropped, NAME.pic stays the
+// library as it was, and the user is told.
 void close_library() {
     const bool read_well = dos_close(fp0) == 0;
     bool written = false;
@@ -75,45 +79,62 @@ void close_library() {
     fp0 = fp1 = -1;
     open_file = 0;
     if (written) return;
-    const std::string pic = library_name + ".pic", bak = library_name + ".bak";
-    const bool restored = dos_rename(bak.c_str(), pic.c_str()) == 0;
-    std::string text = read_well ? "Unable to write the file: " : "Unable to read the file: ";
-    text += restored ? "the library is as it was." : "the library is kept as " + bak + ".";
+    const std::string text = std::string(read_well ? "Unable to write the file: " : "Unable to read the file: ") +
+                             "the library is as it was.";
     setmode(3);
     xy_putstr(12, std::min(20, 80 - static_cast<int>(text.size())), text.c_str(), 7);
     egetcnb();
 }
 
 // Run when the program ends while a library is under review (the window is
-// closed, or the input script ends): the new NAME.pic is unfinished and is
-// dropped, so the library as it was goes back from NAME.bak under its own
-// name, where layrun looks for it.
+// closed, or the input script ends): the unfinished new library is dropped,
+// so NAME.pic stays the library as it was, and its copy NAME.bak goes, as if
+// the review had never begun.
 void restore_library_at_exit() {
     if (!open_file) return;
     dos_close(fp0);
-    fp0 = -1;
-    const std::string pic = library_name + ".pic", bak = library_name + ".bak";
-    dos_rename(bak.c_str(), pic.c_str());
+    dos_abandon(fp1);
+    fp0 = fp1 = -1;
+    dos_delete((library_name + ".bak").c_str());
 }
 
-// Moves NAME.pic aside as NAME.bak and opens it for reading as fp0, then
-// creates the new NAME.pic as fp1. 1 when both are open; 0 when the library
-// is missing or any step fails, and then NAME.pic is as it was. The old
-// NAME.bak goes only once NAME.pic is known to be there: when the library
-// could not be put back after a failed review, NAME.bak is all there is.
+// Makes `to` a copy of `from`; the copy takes its place only when whole, so
+// an older `to` stays as it was when the copy fails. True when copied.
+bool copy_file(const std::string& from, const std::string& to) {
+    const int in = dos_open(from.c_str(), "rb");
+    if (in < 0) return false;
+    const int out = dos_open(to.c_str(), "wb");
+    bool copied = out >= 0;
+    uint8_t buf[4096];
+    for (size_t n = sizeof buf; copied && n == sizeof buf;) {
+        n = dos_read(in, buf, sizeof buf);
+        copied = dos_write(out, buf, n) == n;
+    }
+    copied = dos_close(in) == 0 && copied;
+    if (out < 0) return false;
+    if (!copied) {
+        dos_abandon(out);
+        return false;
+    }
+    return dos_close(out) == 0;
+}
+
+// Makes NAME.bak a copy of NAME.pic and opens it for reading as fp0, then
+// starts the new NAME.pic as fp1 (written beside the library until it is
+// closed). 1 when both are open; 0 when the library is missing or any step
+// fails. NAME.pic itself is never moved or changed here.
 int open_library(const std::string& name) {
     const std::string pic = name + ".pic", bak = name + ".bak";
     const int probe = dos_open(pic.c_str(), "rb");
     if (probe < 0) return 0;
     dos_close(probe);
     dos_delete(bak.c_str());
-    if (dos_rename(pic.c_str(), bak.c_str()) != 0) return 0;
+    if (!copy_file(pic, bak)) return 0;
     fp0 = dos_open(bak.c_str(), "rb");
     if (fp0 >= 0) fp1 = dos_open(pic.c_str(), "wb");
     if (fp0 >= 0 && fp1 >= 0) return 1;
     if (fp0 >= 0) dos_close(fp0);
     fp0 = fp1 = -1;
-    dos_rename(bak.c_str(), pic.c_str());
     return 0;
 }
 

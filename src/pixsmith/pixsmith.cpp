@@ -1,7 +1,9 @@
 // pixsmith: draws one 16 x 16 or 32 x 32 picture at a time, pixel by pixel
 // with the brushes, at true size in a framed window of the graphics screen,
 // and appends it to one of the eight picture libraries of the current
-// directory. Keyboard only.
+// directory. Keyboard only. A library that already holds the 16 pictures
+// layrun's gallery shows, or one whose records are damaged before its end,
+// takes no more: a picture added there could never be seen.
 #include "g2/g2.h"
 #include "io/io.h"
 #include "piclib/piclib.h"
@@ -135,12 +137,37 @@ void restore_screen_query() {
     clearbox = ask_two('Y', 'N') ? 1 : 0;
 }
 
-// A library that cannot take the picture: said on the text screen, then any key.
-void report_unwritable(const char* name) {
-    const std::string text = std::string("Unable to add the picture to ") + name + ".  Press any key.";
-    xy_putstr(14, 10, text.c_str(), 112);
+// Why a library does not take the picture: said on the text screen, then any key.
+void report_not_added(const std::string& text) {
+    xy_putstr(14, 10, (text + "  Press any key.").c_str(), 112);
     bell();
     egetcnb();
+}
+
+// Appends the picture to the library `name`, or says why not.
+void append_picture(const char* name) {
+    // The pictures there first: a missing library holds none.
+    int pictures = 0;
+    bool read_well = true;
+    const int in = dos_open(name, "rb");
+    if (in >= 0) {
+        pictures = count_records(in);
+        read_well = dos_close(in) == 0;
+    }
+    if (read_well && pictures == LIBRARY_DAMAGED) {
+        report_not_added(std::string("The library ") + name + " is damaged: nothing is added.");
+        return;
+    }
+    if (read_well && pictures >= LIBRARY_MAX_PICTURES) {
+        report_not_added(std::string("The library ") + name + " is full (" + std::to_string(LIBRARY_MAX_PICTURES) +
+                         " pictures).");
+        return;
+    }
+    // The library is appended to a copy that replaces it only when whole.
+    const int f = read_well ? dos_open(name, "ab") : -1;
+    bool written = f >= 0 && write_record(f, drawmode, screen_buf);
+    if (f >= 0) written = dos_close(f) == 0 && written;
+    if (!written) report_not_added(std::string("Unable to add the picture to ") + name + ".");
 }
 
 void savefile() {
@@ -157,12 +184,7 @@ void savefile() {
             continue;
         }
         const library_category& c = library_categories[upper - 'A'];
-        const char* name = default_mode == 5 ? c.cga_file : c.ega_file;
-        // The library is appended to a copy that replaces it only when whole.
-        const int f = dos_open(name, "ab");
-        bool written = f >= 0 && write_record(f, drawmode, screen_buf);
-        if (f >= 0) written = dos_close(f) == 0 && written;
-        if (!written) report_unwritable(name);
+        append_picture(default_mode == 5 ? c.cga_file : c.ega_file);
         break;
     }
     restore_screen_query();

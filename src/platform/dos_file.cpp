@@ -2,8 +2,10 @@
 // here: drive letters into host folders, components matched without regard
 // to case, and nothing allowed to lead out of the drive's folder. Writes go to
 // NAME.tmp-PID beside the file and replace NAME only when the file is closed
-// after every byte was written and flushed to the disk. Each step asks the
-// tests' fault seam first (fault_seam.h).
+// after every byte was written and flushed to the disk; two files closed as a
+// pair first leave NAME.pair-PID, the record that they take their places
+// together. What a killed program left of either is put right by the tidy of
+// its folder. Each step asks the tests' fault seam first (fault_seam.h).
 #include "dos_file.h"
 
 #include "backend.h"
@@ -22,6 +24,7 @@
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +93,25 @@ std::string match_entry(const std::string& dir, const std::string& name) {
 
 bool read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+bool dos_name_char(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u > ' ' && u < 127 && !std::strchr("\"*+,./:;<=>?[\\]|", c);
+}
+
+// True for a name DOS can show: 1 to 8 characters, then optionally a dot and
+// 1 to 3 more. Searches show only such names, and so only such names are
+// created.
+bool fits_8_3(const std::string& name) {
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (dot != std::string::npos && ext.empty()) return false;
+    for (char c : base + ext)
+        if (!dos_name_char(c)) return false;
+    return true;
+}
+
 // ---------------------------------------------------------------- drives
 
 constexpr int DRIVES = 26;
@@ -157,8 +179,12 @@ bool parse_name(const char* name, dos_name* out) {
     }
 }
 
+void tidy_once(const std::string& dir);
+
 // The canonical host folder named by the first `count` components of `n`;
 // "" when one is missing, is not a folder or the folder lies outside the root.
+// A folder's first use in a run tidies it, so that nothing a killed program
+// left there half done is ever read or listed.
 std::string find_folder(const dos_name& n, size_t count) {
     std::string dir = n.root;
     for (size_t i = 0; i < count; ++i) {
@@ -169,6 +195,7 @@ std::string find_folder(const dos_name& n, size_t count) {
     std::string real = real_path(dir);
     struct stat st;
     if (!inside(real, n.root) || stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    tidy_once(real);
     return real;
 }
 
@@ -177,6 +204,7 @@ struct host_file {
     int drive = -1;     // the drive letter given, -1 for none
     std::string root;   // the canonical folder the name may not leave
     std::string path;   // canonical path; for a new file its folder's and the name as spelled
+    std::string last;   // the last component of the DOS name, as spelled
     bool exists = false;
     struct stat st {};
 };
@@ -189,6 +217,7 @@ bool resolve(const char* name, bool may_be_new, host_file* out) {
     if (!parse_name(name, &n) || n.parts.empty()) return false;
     out->drive = n.drive;
     out->root = n.root;
+    out->last = n.parts.back();
     std::string dir = find_folder(n, n.parts.size() - 1);
     if (dir.empty()) return false;
     std::string e = match_entry(dir, n.parts.back());
@@ -320,6 +349,138 @@ bool finish_write(open_file* of) {
     return false;
 }
 
+// ---------------------------------------------------------------- pairs, and what a killed program left
+
+// Names of ours: NAME.tmp-PID, a file still being written, and NAME.pair-PID,
+// the record that two written files take their places together. NAME is a
+// name a DOS program can create (fits_8_3), PID the process that wrote it.
+const char TEMP_MARK[] = ".tmp-";
+const char PAIR_MARK[] = ".pair-";
+const char PAIR_FIRST_LINE[] = "layrun pair";
+const char PAIR_LAST_LINE[] = "end";
+
+std::string own_pid() { return std::to_string(static_cast<long>(getpid())); }
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The process that a name of ours with `mark` names, and the NAME before it;
+// 0 for a name that is not of that form.
+long pid_of_ours(const std::string& entry, const char* mark, std::string* name) {
+    const size_t at = entry.rfind(mark);
+    if (at == std::string::npos) return 0;
+    const std::string digits = entry.substr(at + std::strlen(mark));
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
+    for (char c : digits)
+        if (c < '0' || c > '9') return 0;
+    *name = entry.substr(0, at);
+    if (!fits_8_3(*name)) return 0;
+    return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+// True when a leftover of process `pid` at `path` is ours to put right: a
+// plain file of this user, and no process is writing it any more (the
+// process has ended, or it is this one and the file is not open here).
+bool left_over(const std::string& path, long pid) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
+    if (pid == static_cast<long>(getpid())) return stale_temp(path);
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The names a pair record lists, when the record is whole: its first line,
+// one NAME a line, and its last line. A record cut short by a kill while it
+// was written lists nothing, and its pair never took its place.
+std::vector<std::string> pair_names(const std::string& record) {
+    std::vector<std::string> lines, names;
+    FILE* f = std::fopen(record.c_str(), "rb");
+    if (!f) return names;
+    char text[512];
+    const size_t n = std::fread(text, 1, sizeof text, f);
+    std::fclose(f);
+    std::string line;
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+    if (lines.size() < 3 || lines.front() != PAIR_FIRST_LINE || lines.back() != PAIR_LAST_LINE) return names;
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        if (!fits_8_3(lines[i])) return {};
+        names.push_back(lines[i]);
+    }
+    return names;
+}
+
+// Puts right what killed programs of ours left in host folder `dir`: a pair
+// whose record is whole had been decided on, so each of its files still
+// waiting takes its place; then every temporary file such a program was
+// writing is removed. Files of any other name, of another user or of a
+// process still running are never touched.
+void tidy_folder(const std::string& dir) {
+    bool changed = false;
+    for (const auto& e : folder_entries(dir)) {
+        std::string name;
+        const long pid = pid_of_ours(e, PAIR_MARK, &name);
+        const std::string record = join(dir, e);
+        if (pid == 0 || !left_over(record, pid)) continue;
+        for (const auto& n : pair_names(record)) {
+            const std::string temp = join(dir, n) + TEMP_MARK + std::to_string(pid);
+            if (left_over(temp, pid)) changed |= std::rename(temp.c_str(), join(dir, n).c_str()) == 0;
+        }
+        sync_folder_of(record);
+        changed |= unlink(record.c_str()) == 0;
+    }
+    for (const auto& e : folder_entries(dir)) {
+        std::string name;
+        const long pid = pid_of_ours(e, TEMP_MARK, &name);
+        if (pid != 0 && left_over(join(dir, e), pid)) changed |= unlink(join(dir, e).c_str()) == 0;
+    }
+    if (changed) host_storage_changed();
+}
+
+std::set<std::string> tidied;   // the folders tidied in this run
+
+void tidy_once(const std::string& dir) {
+    if (tidied.insert(dir).second) tidy_folder(dir);
+}
+
+// Writes the record that the files `names` of folder `dir` take their places
+// together, whole and on the disk before any of them moves: its path, or ""
+// when it cannot be written.
+std::string write_pair_record(const std::string& dir, const std::vector<std::string>& names) {
+    const std::string record = join(dir, names.front()) + PAIR_MARK + own_pid();
+    std::string text = std::string(PAIR_FIRST_LINE) + "\n";
+    for (const auto& n : names) text += n + "\n";
+    text += std::string(PAIR_LAST_LINE) + "\n";
+    int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST && left_over(record, static_cast<long>(getpid())) && unlink(record.c_str()) == 0)
+        fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return "";
+    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+    if (::close(fd) != 0 || !whole) {
+        unlink(record.c_str());
+        return "";
+    }
+    sync_folder_of(record);
+    return record;
+}
+
+// Closes a written file without putting it in place; true when every byte
+// of it reached the disk, so that it can take its place by a rename alone.
+bool close_pending(open_file* of) {
+    bool ok = !of->failed && (!of->dirty || flush_file(of));
+    const bool close_fails = ok && fault_now(dos_step::close);
+    return std::fclose(of->f) == 0 && !close_fails && ok;
+}
+
 // ---------------------------------------------------------------- directory searches
 
 struct found_entry {
@@ -364,24 +525,6 @@ void put32(uint8_t* p, uint32_t v) {
 uint32_t get32(const uint8_t* p) {
     return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
-}
-
-bool dos_name_char(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u > ' ' && u < 127 && !std::strchr("\"*+,./:;<=>?[\\]|", c);
-}
-
-// True for a host name DOS can show: 1 to 8 characters, then optionally a dot
-// and 1 to 3 more.
-bool fits_8_3(const std::string& name) {
-    size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && ext.empty()) return false;
-    for (char c : base + ext)
-        if (!dos_name_char(c)) return false;
-    return true;
 }
 
 // One field of a name in the 11-character form DOS compares: upper case,
@@ -521,6 +664,10 @@ void dos_files_start() {
     for (auto& d : drive_folder) d.clear();
     std::string here = real_path(".");
     for (int d = 0; d <= DRIVE_C; ++d) drive_folder[d] = here;
+    // The current directory is tidied at once: the settings, the title
+    // picture and the picture tools' libraries live there.
+    tidied.clear();
+    if (!here.empty()) tidy_once(here);
 }
 
 void dos_files_end() {
@@ -554,7 +701,7 @@ int dos_open(const char* name, const char* mode) {
     if (h < 0 || !resolve(name, mode[0] != 'r', &hf)) return -1;
     if (hf.exists && !S_ISREG(hf.st.st_mode)) return -1;
     if (mode[0] != 'r') {
-        if (hf.exists && read_only(hf.st)) return -1;
+        if (!fits_8_3(hf.last) || (hf.exists && read_only(hf.st))) return -1;
         return open_for_writing(h, hf, mode[0] == 'a');
     }
     FILE* f = std::fopen(hf.path.c_str(), "rb");
@@ -591,6 +738,10 @@ size_t dos_write(int handle, const void* buf, size_t count) {
     if (!of || !of->writing || of->failed || !buf) return 0;
     size_t allowed = fault_bytes(dos_step::write, count);
     size_t n = allowed > 0 ? std::fwrite(buf, 1, allowed, of->f) : 0;
+    if (fault_kill_due()) {
+        std::fflush(of->f);
+        fault_kill();
+    }
     if (n > 0) of->dirty = true;
     if (n != count) of->failed = true;
     return n;
@@ -621,6 +772,50 @@ int dos_close(int handle) {
     return result;
 }
 
+int dos_close_pair(int first, int second) {
+    open_file* a = file_of(first);
+    open_file* b = file_of(second);
+    if (!a || !b || a == b) return -1;
+    const std::string dir = folder_of(a->name);
+    // Only files of one folder, under names of ours, can be kept together.
+    if (!a->writing || !b->writing || folder_of(b->name) != dir || !fits_8_3(base_of(a->name)) ||
+        !fits_8_3(base_of(b->name))) {
+        const int r = dos_close(first);
+        return dos_close(second) == 0 && r == 0 ? 0 : -1;
+    }
+    const bool first_closed = close_pending(a);
+    const bool closed = close_pending(b) && first_closed;
+    const open_file pa = *a, pb = *b;
+    *a = open_file{};
+    *b = open_file{};
+    auto drop = [&] {
+        unlink(pa.temp_name.c_str());
+        unlink(pb.temp_name.c_str());
+        return -1;
+    };
+    if (!closed) return drop();
+    // From the record on, the new pair is decided: a kill from here on ends
+    // in the new pair at the next tidy.
+    if (fault_now(dos_step::commit)) return drop();
+    const std::string record = write_pair_record(dir, {base_of(pa.name), base_of(pb.name)});
+    if (record.empty()) return drop();
+    if (fault_now(dos_step::commit) || std::rename(pa.temp_name.c_str(), pa.name.c_str()) != 0) {
+        unlink(record.c_str());
+        return drop();
+    }
+    if (fault_now(dos_step::commit) || std::rename(pb.temp_name.c_str(), pb.name.c_str()) != 0) {
+        // The first file is new already: the record stays, and the folder's
+        // next use (in this run, or the next start) puts the second in place.
+        tidied.erase(dir);
+        host_storage_changed();
+        return -1;
+    }
+    sync_folder_of(pa.name);
+    unlink(record.c_str());
+    host_storage_changed();
+    return 0;
+}
+
 void dos_abandon(int handle) {
     open_file* of = file_of(handle);
     if (!of) return;
@@ -639,7 +834,7 @@ int dos_delete(const char* name) {
 
 int dos_rename(const char* from, const char* to) {
     host_file a, b;
-    if (!resolve(from, false, &a) || !resolve(to, true, &b) || !S_ISREG(a.st.st_mode)) return -1;
+    if (!resolve(from, false, &a) || !resolve(to, true, &b) || !S_ISREG(a.st.st_mode) || !fits_8_3(b.last)) return -1;
     int drive_a = a.drive < 0 ? dos_current_drive() : a.drive;
     int drive_b = b.drive < 0 ? dos_current_drive() : b.drive;
     // A name without a letter lies in the current directory, which need not
@@ -654,6 +849,8 @@ int dos_rename(const char* from, const char* to) {
     host_storage_changed();
     return 0;
 }
+
+bool dos_name_fits(const char* name) { return name && fits_8_3(name); }
 
 // ---------------------------------------------------------------- drives and searches
 

@@ -21,12 +21,24 @@
 // before and leaves no temporary file behind. A created file replaces an
 // existing file whose name matches without regard to case (keeping that
 // file's host name); otherwise it takes the name as the program spells it.
+// Files are created, and renamed, only under names that a directory search
+// shows (dos_name_fits), so that the programs can always find again what
+// they wrote.
+//
+// A program killed in the middle of a write leaves its temporary file
+// (NAME.tmp-PID, PID the process) and perhaps the record of a pair of files
+// taking their places together (NAME.pair-PID, see dos_close_pair). Each
+// folder is tidied the first time a run uses it, and the current directory
+// when a program starts: the files of a recorded pair take their places, and
+// the temporary files are removed. Only plain files of this user named so,
+// of a process that no longer runs, are touched.
 #include <cstddef>
 #include <cstdint>
 
 // Opens `name`: "rb" for reading, "wb" to create or replace, "ab" to append
 // (to a copy of the existing file, or to a new file, put in place on close).
-// Returns a handle (0 or more), or -1 when the file cannot be opened.
+// Returns a handle (0 or more), or -1 when the file cannot be opened, which
+// for writing includes a last component that dos_name_fits refuses.
 int dos_open(const char* name, const char* mode);
 // Reads one byte; -1 at the end of the file or on an error.
 int dos_getc(int handle);
@@ -47,6 +59,17 @@ int dos_flush(int handle);
 // a file being read: 0, or -1 when a read failed (rather than reaching the
 // end of the file), so that a reader can tell a short file from a bad read.
 int dos_close(int handle);
+// Closes two files being written, each flushed already or flushed here, so
+// that they take their places together: after a failure, or after the
+// program was killed at any moment of it and the folder tidied, either both
+// old files are there or both new ones. The two take their places only once
+// a record naming them is on the disk; a tidy finishes a pair that has its
+// record and drops one that has none. 0 when both took their places; -1
+// otherwise, and then the old files stay, unless the second file could not
+// be renamed after the first was: then the pair is finished by the folder's
+// next use in this run, or the next start. Files of two folders are simply
+// closed one after the other.
+int dos_close_pair(int first, int second);
 // Closes a file being written without putting it in place: its bytes are
 // dropped and the file that was there before stays as it was. A file being
 // read is simply closed.
@@ -56,6 +79,12 @@ int dos_delete(const char* name);
 // Renames the file `from` to `to` (both DOS names, on the same drive),
 // replacing a file `to`; 0 on success, -1 on failure.
 int dos_rename(const char* from, const char* to);
+
+// True when `name` (one component, NAME.EXT) is a name a directory search
+// shows: 1 to 8 characters, then optionally a dot and 1 to 3 more, each a
+// letter, digit or other character DOS allows in names (no blank, control
+// character or any of "*+,./:;<=>?[\]|, nothing above 126), in either case.
+bool dos_name_fits(const char* name);
 
 // ---- drives and directory searches
 
@@ -99,8 +128,10 @@ enum class dos_step {
               // the old bytes that opening for "ab" makes)
     flush,    // a written file's bytes sent to the disk (dos_flush, and
               // dos_close when bytes are left unflushed)
-    close,    // a written file closed, before it takes its place (dos_close)
-    commit,   // a written file taking the place of the old one (dos_close)
+    close,    // a written file closed, before it takes its place (dos_close;
+              // dos_close_pair: each file, the first first)
+    commit,   // a written file taking the place of the old one (dos_close;
+              // dos_close_pair: three, its record, then each file's rename)
     rename,   // dos_rename
     remove,   // dos_delete
 };
@@ -120,6 +151,10 @@ enum class dos_step {
 // with each FAULT as STEP or STEP:AFTER, STEP one of write read flush close
 // commit rename delete; a fault that never fires is named on standard error
 // at the end of the program, so that a test that missed its step fails.
+// LAYRUN_KILL_AT=FAULT (one, in the same form) kills the program instead,
+// as kill -9 would, at the moment that fault would fire: a write's bytes up
+// to the limit reach the file first. A kill point never reached is named on
+// standard error at the end as well.
 void dos_fail_next(dos_step step, long after = 0);
 // True while a fault armed by dos_fail_next has not fired.
 bool dos_fault_armed();

@@ -1,6 +1,6 @@
 // The disk faults of the tests: the armed faults (one for each step at most),
-// the full disk, and the faults a program started as its own process takes
-// from LAYRUN_FAIL_NEXT.
+// the full disk, the faults a program started as its own process takes from
+// LAYRUN_FAIL_NEXT, and the kill point it takes from LAYRUN_KILL_AT.
 #include "fault_seam.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +23,15 @@ struct armed_fault {
 constexpr int STEPS = static_cast<int>(dos_step::remove) + 1;
 armed_fault faults[STEPS];
 long writes_left = -1;           // the full disk: bytes still written; negative = no limit
+
+// Where the program is killed: at a step, as a fault would fire there.
+struct kill_point {
+    bool armed = false;
+    dos_step step = dos_step::write;
+    long after = 0;
+    bool due = false;   // a write reached the point: the kill follows its bytes
+};
+kill_point kill_at;
 
 armed_fault& fault_of(dos_step step) { return faults[static_cast<int>(step)]; }
 
@@ -70,11 +81,31 @@ void fire(dos_step step) {
     set_errno(step);
 }
 
+// Ends the process as kill -9 does: nothing more is written, no exit
+// routine runs.
+[[noreturn]] void kill_now() {
+    kill(getpid(), SIGKILL);
+    _exit(137);
+}
+
+const char* name_of(dos_step step) {
+    for (const auto& s : step_names)
+        if (s.step == step) return s.name;
+    return "?";
+}
+
 }  // namespace
 
 void faults_start() {
     for (auto& f : faults) f = armed_fault{};
     writes_left = -1;
+    kill_at = kill_point{};
+    if (const char* kill_text = std::getenv("LAYRUN_KILL_AT")) {
+        if (parse_fault(kill_text, &kill_at.step, &kill_at.after))
+            kill_at.armed = true;
+        else
+            std::fprintf(stderr, "LAYRUN_KILL_AT: '%s' is not STEP or STEP:AFTER; ignored\n", kill_text);
+    }
     const char* text = std::getenv("LAYRUN_FAIL_NEXT");
     if (!text) return;
     // Faults separated by commas: "write:600,rename:1".
@@ -95,6 +126,9 @@ void faults_start() {
 }
 
 void faults_end() {
+    if (kill_at.due) kill_now();
+    if (kill_at.armed) std::fprintf(stderr, "LAYRUN_KILL_AT: the %s kill was armed but never reached\n", name_of(kill_at.step));
+    kill_at = kill_point{};
     for (const auto& s : step_names)
         if (fault_of(s.step).armed && fault_of(s.step).from_environment)
             std::fprintf(stderr, "LAYRUN_FAIL_NEXT: the %s fault was armed but never fired\n", s.name);
@@ -102,6 +136,7 @@ void faults_end() {
 }
 
 size_t fault_bytes(dos_step step, size_t count) {
+    if (kill_at.due) kill_now();
     size_t allowed = count;
     if (step == dos_step::write && writes_left >= 0) {
         if (static_cast<unsigned long>(writes_left) < allowed) allowed = static_cast<size_t>(writes_left);
@@ -116,11 +151,34 @@ size_t fault_bytes(dos_step step, size_t count) {
             fire(step);
         }
     }
+    if (kill_at.armed && kill_at.step == step) {
+        if (static_cast<unsigned long>(kill_at.after) >= allowed) {
+            kill_at.after -= static_cast<long>(allowed);
+        } else {
+            // A write moves its bytes up to the point first (fault_kill_due);
+            // anything else is killed before it is taken.
+            allowed = static_cast<size_t>(kill_at.after);
+            kill_at.armed = false;
+            if (step != dos_step::write || allowed == 0) kill_now();
+            kill_at.due = true;
+        }
+    }
     if (allowed < count) set_errno(step);
     return allowed;
 }
 
+bool fault_kill_due() { return kill_at.due; }
+
+void fault_kill() { kill_now(); }
+
 bool fault_now(dos_step step) {
+    if (kill_at.due) kill_now();
+    if (kill_at.armed && kill_at.step == step) {
+        if (kill_at.after > 0)
+            --kill_at.after;
+        else
+            kill_now();
+    }
     armed_fault& fault = fault_of(step);
     if (!fault.armed) return false;
     if (fault.after > 0) {

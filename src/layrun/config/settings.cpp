@@ -15,8 +15,8 @@ uint8_t display_mode = 5;
 uint8_t pointing_device = 0;
 uint8_t printer_type = 0;
 uint8_t time_ratio = 4;
-char data_path[80] = "B:";
-char layout_name[13] = "";
+char data_path[DATA_PATH_BYTES] = "B:";
+char layout_name[FILE_NAME_BYTES] = "";
 
 const char settings_file_name[] = "layrun.ini";
 
@@ -25,7 +25,7 @@ void apply_defaults() {
     pointing_device = 0;
     printer_type = 0;
     time_ratio = 4;
-    std::strcpy(data_path, "B:");
+    join_text(data_path, {"B:"});
 }
 
 bool read_settings_file(uint8_t* bytes) {
@@ -43,7 +43,7 @@ int save_defaults() {
     if (f < 0) return 0;
     uint8_t bytes[SETTINGS_FILE_BYTES] = {display_mode, pointing_device, printer_type, time_ratio};
     size_t len = std::strlen(data_path);
-    std::memcpy(bytes + 4, data_path, len < 79 ? len : 79);
+    std::memcpy(bytes + 4, data_path, len < DATA_PATH_BYTES - 1 ? len : DATA_PATH_BYTES - 1);
     dos_write(f, bytes, sizeof bytes);
     return dos_close(f) == 0 ? -1 : 0;
 }

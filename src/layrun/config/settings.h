@@ -1,14 +1,16 @@
 #pragma once
 // The configuration of a run, read by every subsystem, and the 84-byte
 // settings file "layrun.ini" that keeps it between runs.
+#include "paths.h"
+
 #include <cstdint>
 
 extern uint8_t display_mode;     // 5 = CGA, 13 = EGA
 extern uint8_t pointing_device;  // 0 = keyboard and keypad, 1 = mouse
 extern uint8_t printer_type;     // 0 = Epson compatible, 1 = IBM compatible
 extern uint8_t time_ratio;       // real seconds per simulated second, 4 and up
-extern char data_path[80];       // NUL-terminated data directory
-extern char layout_name[13];     // the current layout's file name; empty when none
+extern char data_path[DATA_PATH_BYTES];       // NUL-terminated data directory
+extern char layout_name[FILE_NAME_BYTES];     // the current layout's file name; empty when none
 
 constexpr int SETTINGS_FILE_BYTES = 84;
 extern const char settings_file_name[];

@@ -1,9 +1,11 @@
 #pragma once
 // The Library menu's tool: pictures from a picture library stamped onto the
 // layout picture.
+#include "piclib/piclib.h"
+
 #include <cstdint>
 
-constexpr int PICTURE_SLOTS = 16;
+constexpr int PICTURE_SLOTS = LIBRARY_MAX_PICTURES;
 constexpr int LIBRARY_ENTRIES = 11;   // eight categories and three locomotive sets
 
 // The pictures of the open library: 32 x 32 colour numbers each, column by

@@ -7,8 +7,8 @@
 #include "g2/g2.h"
 #include "io/io.h"
 #include "layrun/config/durations.h"
+#include "layrun/config/paths.h"
 #include "layrun/config/settings.h"
-#include "layrun/files/file_select.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
 #include "piclib/piclib.h"
@@ -217,11 +217,9 @@ void draw_picture(int slot, int x, int y, int orxor, int hide_cursor, int direct
 void library_tool(int entry) {
     setmode(display_mode);
     std::memset(picture_set, 0, sizeof picture_set);
-    char path[128];
-    std::strcpy(path, data_path);
-    append_string(path, "\\");
-    append_string(path, library_file(entry));
-    const int file = dos_open(path, "rb");
+    // A data path too long for the file's name is a library that is not there.
+    char path[FILE_PATH_BYTES];
+    const int file = data_file_path(path, data_path, library_file(entry)) ? dos_open(path, "rb") : -1;
     if (file < 0) {
         setmode(display_mode);
         setmode(3);

@@ -4,6 +4,7 @@
 
 #include "g2/g2.h"
 #include "io/io.h"
+#include "layrun/config/paths.h"
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "platform/dos_file.h"
@@ -79,36 +80,24 @@ void report_no_files() {
 
 // ---------------------------------------------------------------- text helpers
 
-char* append_string(char* dst, const char* src) { return std::strcat(dst, src); }
-
-char* append_entry_name(char* dst, const dir_entry* entry) { return append_string(dst, entry_name(entry)); }
-
 char* lowercase_in_place(char* s) {
     for (char* p = s; *p; ++p)
         if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
     return s;
 }
 
-void trim_path(char* path, int count) {
-    int len = static_cast<int>(std::strlen(path));
-    path[len > count ? len - count : 0] = 0;
-}
-
-bool file_chosen(const char* out, char* path) {
+bool file_chosen(const char* out) {
     if (out[0] != ' ') return true;
     if (out[1] == 0) {
         makebox(21, 27, 25, 2, 0);
         report_no_files();
-        trim_path(path, 6);
-    } else {
-        trim_path(path, 1);
     }
     return false;
 }
 
 // ---------------------------------------------------------------- the data path
 
-int check_data_path(char* path) {
+int check_data_path(data_path_text& path) {
     if (path[0] == 0 || path[1] != ':') return 0;
     char letter = path[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
@@ -122,15 +111,16 @@ int check_data_path(char* path) {
     }
     size_t len = std::strlen(path);
     if (path[len - 1] == '\\') path[len - 1] = 0;
+    // A longer path would leave no room for the pattern of its file lists.
+    if (!data_path_fits(path)) return 0;
     uint8_t found[DTA_BYTES];
     return dos_find_first(path, ATTR_DIRECTORY, found) == 0 ? -1 : 0;
 }
 
-void enter_data_path(char* path) {
+void enter_data_path(data_path_text& path) {
     clear_screen();
-    char old[80];
-    std::memcpy(old, path, sizeof old);
-    old[79] = 0;
+    char old[DATA_PATH_BYTES];
+    join_text(old, {path});
     for (;;) {
         makebox(1, 0, 78, 2, 0);
         xy_putstr(2, 1, "         <Enter> to use default path", 7);
@@ -141,11 +131,11 @@ void enter_data_path(char* path) {
         wait_for_key_or_button();
         if (kbhit()) {
             if (egetstr(44, path, 35) == 0) {
-                std::strcpy(path, old);
+                join_text(path, {old});
                 clear_screen();
                 return;
             }
-            if (path[0] == 13 && path[1] == 0) std::strcpy(path, old);
+            if (path[0] == 13 && path[1] == 0) join_text(path, {old});
         }
         if (check_data_path(path)) {
             clear_screen();
@@ -164,13 +154,10 @@ void enter_data_path(char* path) {
 
 // ---------------------------------------------------------------- the scan
 
-int scan_directory(char* path, const char* ext) {
-    lowercase_in_place(path);
-    append_string(path, "\\*.");
-    append_string(path, ext + 1);
+int scan_directory(const char* pattern) {
     uint8_t found[DTA_BYTES];
     int count = 0;
-    for (int r = dos_find_first(path, FILE_ATTRIBUTES, found); r == 0; r = dos_find_next(found)) {
+    for (int r = dos_find_first(pattern, FILE_ATTRIBUTES, found); r == 0; r = dos_find_next(found)) {
         if (count == FILE_LIST_SLOTS) {
             free_file_list(count);
             return SCAN_TOO_MANY;
@@ -216,11 +203,16 @@ struct list_state {
     }
 };
 
-void draw_list_page(list_state& s, char* pattern) {
+// The folder of a search pattern: the pattern up to its "*".
+void show_folder(int row, int col, const char* pattern) {
+    setcurs(row, col, 0);
+    for (const char* p = pattern; *p && *p != '*'; ++p) bios_putch(static_cast<unsigned char>(*p), 7);
+}
+
+void draw_list_page(list_state& s, const char* pattern) {
     clear_screen();
     xy_putstr(0, 33, "File Selection", 7);
-    if (char* star = std::strchr(pattern, '*')) *star = 0;
-    xy_putstr(1, 3, pattern, 7);
+    show_folder(1, 3, pattern);
     const int on_page = s.page == s.pages - 1 ? s.last : file_list_geometry.per_page;
     for (int i = 0; i < file_list_geometry.rows; ++i) {
         for (int j = 0; j < file_list_geometry.columns; ++j) {
@@ -249,7 +241,7 @@ void move_highlight(list_state& s, int di, int dj) {
 
 }  // namespace
 
-void file_list_window(int count, char* out, int* cancelled, char* pattern) {
+void file_list_window(int count, file_name_text& out, int* cancelled, const char* pattern) {
     list_state s{};
     s.count = count;
     s.pages = count / file_list_geometry.per_page + (count % file_list_geometry.per_page ? 1 : 0);
@@ -284,9 +276,8 @@ void file_list_window(int count, char* out, int* cancelled, char* pattern) {
             }
             break;
         case KEY_ENTER:
-            append_entry_name(out, file_list[s.index(s.i, s.j)]);
+            join_text(out, {entry_name(file_list[s.index(s.i, s.j)])});
             *cancelled = 0;
-            trim_path(pattern, 1);
             setcurs(0, 0, 0);
             return;
         case KEY_ESC:
@@ -300,13 +291,16 @@ void file_list_window(int count, char* out, int* cancelled, char* pattern) {
     }
 }
 
-int choose_file(char* out, char* path, const char* ext) {
-    int n = scan_directory(path, ext);
+int choose_file(file_name_text& out, data_path_text& path, const char* ext) {
+    lowercase_in_place(path);
+    // The pattern keeps the extension's case: b:\trains\*.LYT. A data path too
+    // long for it has no files that could be listed.
+    char pattern[FILE_PATH_BYTES];
+    const int n = data_file_path(pattern, path, "*", ext) ? scan_directory(pattern) : 0;
     if (n < 0) {
         // Too many files, or no memory for the list: said in a box, and the
         // command goes on as if the user had cancelled, so that nothing in
         // memory is lost.
-        if (char* star = std::strchr(path, '*')) *star = 0;
         report_list_error(n == SCAN_TOO_MANY ? "too many project files in directory" : "out of memory");
         out[0] = ' ';
         out[1] = 1;
@@ -321,7 +315,7 @@ int choose_file(char* out, char* path, const char* ext) {
     }
     std::sort(file_list, file_list + n, [](const dir_entry* a, const dir_entry* b) { return compare_entries(a, b) < 0; });
     int cancelled = 0;
-    file_list_window(n, out, &cancelled, path);
+    file_list_window(n, out, &cancelled, pattern);
     if (cancelled) {
         out[0] = ' ';
         out[1] = 1;

@@ -3,6 +3,8 @@
 // scan of the data directory for the files of one extension, the "File
 // Selection" list, and the message boxes of the file commands. All run on
 // the 80 x 25 text screen.
+#include "layrun/config/paths.h"
+
 #include <cstdint>
 
 // One directory entry as the directory search fills it in (43 bytes: the
@@ -32,45 +34,38 @@ void report_file_error();
 void report_no_files();
 
 // -1 when `path` will do as the data path (a drive letter of a drive that
-// exists, a colon, and an optional directory that exists), else 0. A single
-// trailing backslash is removed from `path`.
-int check_data_path(char* path);
+// exists, a colon, and an optional directory that exists, in all at most
+// DATA_PATH_CHARS characters), else 0. A single trailing backslash is
+// removed from `path`.
+int check_data_path(data_path_text& path);
 // The Path dialog: on return `path` holds a valid path or its old value.
-void enter_data_path(char* path);
+void enter_data_path(data_path_text& path);
 
 // Lets the user choose one of the files with the extension `ext` (".LYT",
-// ".ATO") in the data directory `path`. `out` (80 bytes, empty on entry)
-// receives the outcome:
-// - a file was chosen: its name NAME.EXT is appended; `path` is as on entry,
-//   in lower case;
-// - no such file: " ", 0, 0; `path` is extended by the 6 characters
-//   backslash, "*", "." and the three extension letters;
-// - cancelled (Esc, or a directory too crowded to list): " ", 1, 0; `path`
-//   is extended by one backslash.
-// The callers remove what was appended to `path` (trim_path). Returns the
-// number of files listed.
-int choose_file(char* out, char* path, const char* ext);
-// Removes the last `count` characters of `path`.
-void trim_path(char* path, int count);
+// ".ATO") in the data directory `path`, which is left in lower case and
+// otherwise as it was. `out` receives the outcome:
+// - a file was chosen: its name NAME.EXT;
+// - no such file, or a data path too long to be searched: " ", 0, 0;
+// - cancelled (Esc, or a directory too crowded to list): " ", 1, 0.
+// Returns the number of files listed.
+int choose_file(file_name_text& out, data_path_text& path, const char* ext);
 // The outcome of choose_file for a command: true when a file was chosen;
-// otherwise `path` is put back as it was, after the message when there was
-// no such file at all.
-bool file_chosen(const char* out, char* path);
+// when there was no such file at all, the message says so first.
+bool file_chosen(const char* out);
 
-// Fills file_list with the files of `path` with extension `ext` (`path` is
-// made lower case and extended by the search pattern). Returns their number,
-// or SCAN_TOO_MANY / SCAN_NO_MEMORY, having freed what it had listed.
+// Fills file_list with the files that the search pattern `pattern`
+// (PATH\*.EXT) finds. Returns their number, or SCAN_TOO_MANY /
+// SCAN_NO_MEMORY, having freed what it had listed.
 constexpr int SCAN_TOO_MANY = -1;
 constexpr int SCAN_NO_MEMORY = -2;
-int scan_directory(char* path, const char* ext);
+int scan_directory(const char* pattern);
 // Directories first, then by name.
 int compare_entries(const dir_entry* a, const dir_entry* b);
-// The list itself; `cancelled` becomes -1 on Esc, 0 when a file was chosen.
-void file_list_window(int count, char* out, int* cancelled, char* pattern);
+// The list itself, headed by the folder of `pattern`; `cancelled` becomes -1
+// on Esc, 0 when a file was chosen and its name was written into `out`.
+void file_list_window(int count, file_name_text& out, int* cancelled, const char* pattern);
 // The entry's name at the text cursor in attribute `at`, padded with blanks
 // to 15 columns.
 void show_file_entry(const dir_entry* entry, int at);
 
-char* append_string(char* dst, const char* src);
-char* append_entry_name(char* dst, const dir_entry* entry);
 char* lowercase_in_place(char* s);

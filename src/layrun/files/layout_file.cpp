@@ -6,19 +6,20 @@
 // keeps the previous file whole; a failure is reported as "Unable to process
 // file" either way.
 //
-// File > Save keeps the pair together: NAME.LYT is written and flushed but
-// not yet put in place while NAME.SCR is written; only when NAME.SCR has
-// taken its place does NAME.LYT take its own. A failure before that drops
-// both new files and leaves the old pair as it was. Only when the last step
-// fails (NAME.LYT cannot take its place after NAME.SCR did) do the two files
-// come from different saves; the user is told "Unable to process file" then
-// too, and no success message is shown.
+// File > Save keeps the pair together: NAME.LYT and NAME.SCR are both
+// written and flushed before either takes its place, and then they take
+// their places as a pair (dos_close_pair): a failure, or the program killed
+// at any moment, leaves the old pair or the new one, never one file of each.
+// The pair's name is the typed name (or the loaded one up to its dot) with
+// the extensions .LYT and .SCR, whatever the data path holds; a name that no
+// file list could show again is refused like a file that cannot be created.
 #include "layout_file.h"
 
 #include "file_select.h"
 #include "g2/g2.h"
 #include "io/io.h"
 #include "layrun/config/layout_model.h"
+#include "layrun/config/paths.h"
 #include "layrun/config/settings.h"
 #include "layrun/screen/screen.h"
 #include "platform/dos_file.h"
@@ -35,7 +36,7 @@ constexpr int SCREEN_ROWS = 200;
 constexpr int CGA_ROW_BYTES = 80;
 constexpr int CGA_ODD_BANK = 8192;
 constexpr int SWITCH_BYTES = SWITCH_LETTERS * 4;
-constexpr int PATH_BYTES = 128;
+constexpr int BASE_NAME_CHARS = 8;
 
 void clear_screen() { setmode(getmode()); }
 
@@ -57,8 +58,9 @@ uint8_t* put_word(uint8_t* out, unsigned word) {
 }
 
 // Creates `path` with `count` bytes, flushed to the disk but not yet in the
-// old file's place: the handle for dos_close to put it there, or -1 after
-// "Unable to process file" (and then the old file is as it was).
+// old file's place: the handle for dos_close (or dos_close_pair) to put it
+// there, or -1 after "Unable to process file" (and then the old file is as it
+// was).
 int write_pending_file(const char* path, const uint8_t* bytes, size_t count) {
     int f = dos_open(path, "wb");
     if (f >= 0 && dos_write(f, bytes, count) == count && dos_flush(f) == 0) return f;
@@ -81,26 +83,33 @@ void clear_model(uint8_t* grid, uint8_t (*switches)[2], uint8_t (*labels)[2]) {
     std::memset(labels, LETTER_UNUSED, SWITCH_LETTERS * 2);
 }
 
-// The full name of a file of the data directory.
-void data_file(char* full, const char* path, const char* name) {
-    std::strcpy(full, path);
-    append_string(full, "\\");
-    append_string(full, name);
+// The name of a layout's pair without its extension: the name up to its
+// first dot, at most 8 characters ("DEMO.LYT" and "DEMO" give "DEMO").
+void base_name(char (&base)[BASE_NAME_CHARS + 1], const char* name) {
+    int n = 0;
+    for (; n < BASE_NAME_CHARS && name[n] && name[n] != '.'; ++n) base[n] = name[n];
+    base[n] = 0;
 }
 
-void change_extension(char* full, const char* ext) {
-    size_t len = std::strlen(full);
-    if (len >= 3) std::memcpy(full + len - 3, ext, 3);
+// The full names of the pair of the layout `name` in the data directory
+// `path`: false when the name is not one a file list can show (dos_name_fits)
+// or the path does not fit.
+bool pair_paths(char (&lyt)[FILE_PATH_BYTES], char (&scr)[FILE_PATH_BYTES], const char* path, const char* name) {
+    char base[BASE_NAME_CHARS + 1];
+    base_name(base, name);
+    char file_name[FILE_NAME_BYTES];
+    return join_text(file_name, {base, ".LYT"}) && dos_name_fits(file_name) &&
+           data_file_path(lyt, path, base, ".LYT") && data_file_path(scr, path, base, ".SCR");
 }
 
 // A layout file chosen for the layout commands, on a cleared screen; true
 // when one was chosen (file_chosen).
-bool layout_chosen(char* chosen, char* path) {
+bool layout_chosen(file_name_text& chosen, data_path_text& path) {
     setmode(getmode());
     chosen[0] = 0;
     choose_file(chosen, path, ".LYT");
     clear_screen();
-    return file_chosen(chosen, path);
+    return file_chosen(chosen);
 }
 
 }  // namespace
@@ -236,7 +245,7 @@ int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing) {
 
 // ---------------------------------------------------------------- File menu
 
-void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
+void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
                  uint8_t (*labels)[2]) {
     clear_screen();
     makebox(4, 7, 58, 6, 0);
@@ -264,32 +273,33 @@ void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t 
         for (int i = 0; i < 8 && typed[i]; ++i)
             if (typed[i] == '.') typed[i] = 0;
         typed[8] = 0;
-        std::strcpy(name, typed);
+        join_text(name, {typed});
         ask = false;
     }
-    char full[PATH_BYTES];
-    data_file(full, path, name);
-    size_t len = std::strlen(full);
-    if (len < 4 || full[len - 4] != '.') append_string(full, ".LYT");
+    char lyt_path[FILE_PATH_BYTES], scr_path[FILE_PATH_BYTES];
+    const bool named = pair_paths(lyt_path, scr_path, path, name);
     xy_putstr(8, 8, "Saving track layout", 7);
     xy_putstr(9, 8, "Saving switches", 7);
     uint8_t lyt_bytes[LAYOUT_FILE_BYTES];
     layout_bytes(lyt_bytes, grid, switches, labels);
-    const int lyt = write_pending_file(full, lyt_bytes, sizeof lyt_bytes);
+    // A name that no list could show again fails as a file that cannot be
+    // created does.
+    const int lyt = named ? write_pending_file(lyt_path, lyt_bytes, sizeof lyt_bytes) : -1;
     if (lyt < 0) {
+        if (!named) report_file_error();
         clear_screen();
         return;
     }
-    change_extension(full, "SCR");
     xy_putstr(10, 8, "Saving layout image", 7);
     image_bytes(image_file_bytes, image);
-    const int scr = write_pending_file(full, image_file_bytes, sizeof image_file_bytes);
-    // The new .LYT takes its place only after the new .SCR has.
-    bool saved = scr >= 0 && close_reported(scr);
-    if (saved) {
-        saved = close_reported(lyt);
-    } else {
+    const int scr = write_pending_file(scr_path, image_file_bytes, sizeof image_file_bytes);
+    bool saved = false;
+    if (scr < 0) {
         dos_abandon(lyt);
+    } else {
+        // NAME.SCR's rename comes first, NAME.LYT's last.
+        saved = dos_close_pair(scr, lyt) == 0;
+        if (!saved) report_file_error();
     }
     if (saved) {
         makebox(21, 27, 25, 2, 0);
@@ -299,23 +309,24 @@ void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t 
     clear_screen();
 }
 
-void load_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
+void load_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
                  uint8_t (*labels)[2]) {
-    char chosen[80];
+    file_name_text chosen;
     if (!layout_chosen(chosen, path)) return;
-    std::strcpy(name, chosen);
+    join_text(name, {chosen});
     makebox(6, 28, 22, 3, 0);
-    char full[PATH_BYTES];
-    data_file(full, path, chosen);
+    // The list shows only names that fit, so the paths always do; a path
+    // left empty would simply not open.
+    char lyt_path[FILE_PATH_BYTES], scr_path[FILE_PATH_BYTES];
+    pair_paths(lyt_path, scr_path, path, chosen);
     xy_putstr(7, 29, "Loading track layout", 7);
     xy_putstr(8, 29, "Loading switches", 7);
-    if (!read_layout_file(full, grid, switches, labels)) {
+    if (!read_layout_file(lyt_path, grid, switches, labels)) {
         clear_screen();
         return;
     }
-    change_extension(full, "SCR");
     xy_putstr(9, 29, "Loading track image", 7);
-    if (read_image_file(full, image)) {
+    if (read_image_file(scr_path, image)) {
         makebox(21, 27, 25, 2, 0);
         xy_putstr(22, 28, "File loaded successfully", 7);
         any_key_pause();
@@ -323,21 +334,20 @@ void load_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t 
     clear_screen();
 }
 
-void delete_layout(char* path) {
-    char chosen[80];
+void delete_layout(data_path_text& path) {
+    file_name_text chosen;
     if (!layout_chosen(chosen, path)) return;
-    char full[PATH_BYTES];
-    data_file(full, path, chosen);
+    char lyt_path[FILE_PATH_BYTES], scr_path[FILE_PATH_BYTES];
+    pair_paths(lyt_path, scr_path, path, chosen);
     // The chosen NAME.LYT is there: when it cannot be deleted the user is
     // told, and its picture stays with it. A missing NAME.SCR is no error.
-    if (dos_delete(full) != 0) {
+    if (dos_delete(lyt_path) != 0) {
         clear_screen();
         report_file_error();
         clear_screen();
         return;
     }
-    change_extension(full, "SCR");
-    dos_delete(full);
+    dos_delete(scr_path);
     clear_screen();
     makebox(21, 27, 25, 2, 0);
     xy_putstr(22, 34, "Files Deleted", 7);

@@ -11,6 +11,8 @@
 // the even screen rows first, two pixels a byte (the left one in the high
 // nibble), colour numbers 0..3 or 0..15 as the display mode had them.
 // All words are little-endian.
+#include "layrun/config/paths.h"
+
 #include <cstdint>
 
 constexpr int LAYOUT_FILE_BYTES = 1227;
@@ -34,16 +36,19 @@ int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], ui
 int write_image_file(const char* path, const uint8_t* image);
 int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing = false);
 
-// The File menu's commands, on the text screen. Save writes both files
-// before either replaces its old one, and NAME.LYT last, so that a failed
-// save leaves the old pair as it was ("Unable to process file"). Delete
-// removes NAME.LYT, then NAME.SCR; a NAME.LYT that cannot be deleted is said
-// so and keeps its NAME.SCR.
-void save_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
+// The File menu's commands, on the text screen; `path` is the data path,
+// `name` layout_name. Save writes both
+// files completely before they replace the old pair together, so that a
+// failed save ("Unable to process file") or a killed one leaves the old pair
+// or the new one, never one file of each; a name no file list could show
+// again is refused with the same message. Delete removes NAME.LYT, then
+// NAME.SCR; a NAME.LYT that cannot be deleted is said so and keeps its
+// NAME.SCR.
+void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
                  uint8_t (*labels)[2]);
-void load_layout(char* path, char* name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
+void load_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
                  uint8_t (*labels)[2]);
-void delete_layout(char* path);
+void delete_layout(data_path_text& path);
 
 // File > Save, Load and Delete on the layout in memory.
 void file_save();

@@ -107,7 +107,7 @@ int ask_time_ratio() {
 
 }  // namespace
 
-void settings_menu(char* path) {
+void settings_menu(data_path_text& path) {
     const int item = pick(settings_items, ITEM_COUNT, 10, 0);
     if (item < 0) return;
     for (int i = 0; i < ITEM_COUNT; ++i) blank(10 + 2 * i, 31, 17);

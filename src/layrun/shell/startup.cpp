@@ -44,8 +44,9 @@ void load_settings() {
         printer_type = bytes[2];
         if (pointing_device == 1) startup_mouse_check();
         time_ratio = bytes[3] < 4 ? 4 : bytes[3];
-        std::memcpy(data_path, bytes + 4, 80);
-        data_path[79] = 0;
+        // The path field's last byte ends the path whatever the file says.
+        bytes[SETTINGS_FILE_BYTES - 1] = 0;
+        join_text(data_path, {reinterpret_cast<const char*>(bytes + 4)});
         if (display_mode == 13 && !allocate_plane_buffers()) out_of_memory();
     }
     erase_layout();

@@ -1,9 +1,12 @@
 // Run > Auto: record a sequence, replay it once or for ever, and keep it in
-// the data directory as NAME.ATO.
+// the data directory as NAME.ATO. A typed name that no file list could show
+// again (NAME.ATO must be a DOS name) saves nothing, as a file that cannot be
+// created does: no success message.
 #include "auto_run.h"
 
 #include "g2/g2.h"
 #include "io/io.h"
+#include "layrun/config/paths.h"
 #include "layrun/config/settings.h"
 #include "layrun/files/file_select.h"
 #include "layrun/pointer/pointer.h"
@@ -19,7 +22,6 @@ const char* const auto_items[ITEM_COUNT] = {
     " Load Sequence       ", " Delete Sequence     ", " Main Menu           ",
 };
 enum { ITEM_RECORD, ITEM_RUN_ONCE, ITEM_RUN_FOREVER, ITEM_SAVE, ITEM_LOAD, ITEM_DELETE, ITEM_MAIN_MENU };
-constexpr int PATH_BYTES = 128;
 
 void clear_screen() { setmode(getmode()); }
 
@@ -39,22 +41,23 @@ void no_sequence() {
 
 // A sequence file chosen for the sequence commands; true when one was
 // chosen (file_chosen).
-bool sequence_chosen(char* chosen, char* path) {
+bool sequence_chosen(file_name_text& chosen, data_path_text& path) {
     clear_screen();
     chosen[0] = 0;
     choose_file(chosen, path, ".ATO");
-    return file_chosen(chosen, path);
+    return file_chosen(chosen);
 }
 
-void data_file(char* full, const char* path, const char* name) {
-    std::strcpy(full, path);
-    append_string(full, "\\");
-    append_string(full, name);
+// The full name of the sequence file `file_name` (NAME.ATO) in the data
+// directory `path`; false for a name that no list could show, or a path
+// that does not fit.
+bool sequence_path(char (&full)[FILE_PATH_BYTES], const char* path, const char* file_name) {
+    return dos_name_fits(file_name) && data_file_path(full, path, file_name);
 }
 
 }  // namespace
 
-void save_sequence(char* path, const auto_sequence& sequence) {
+void save_sequence(data_path_text& path, const auto_sequence& sequence) {
     clear_screen();
     makebox(4, 7, 58, 6, 0);
     char name[16];
@@ -66,11 +69,11 @@ void save_sequence(char* path, const auto_sequence& sequence) {
         }
         if (!(name[0] == 13 && name[1] == 0)) break;
     }
-    char full[PATH_BYTES];
-    data_file(full, path, name);
-    append_string(full, ".ATO");
+    file_name_text file_name;
+    char full[FILE_PATH_BYTES];
+    const bool named = join_text(file_name, {name, ".ATO"}) && sequence_path(full, path, file_name);
     xy_putstr(8, 8, "Saving auto sequence", 7);
-    if (write_sequence(full, sequence) == -1) {
+    if (named && write_sequence(full, sequence) == -1) {
         makebox(21, 27, 25, 2, 0);
         xy_putstr(22, 28, "File saved successfully", 7);
         any_key_pause();
@@ -78,15 +81,15 @@ void save_sequence(char* path, const auto_sequence& sequence) {
     clear_screen();
 }
 
-int load_sequence(char* path, auto_sequence& sequence) {
-    char chosen[80];
+int load_sequence(data_path_text& path, auto_sequence& sequence) {
+    file_name_text chosen;
     int result = 0;
     if (sequence_chosen(chosen, path)) {
         makebox(6, 25, 30, 1, 0);
-        char full[PATH_BYTES];
-        data_file(full, path, chosen);
+        char full[FILE_PATH_BYTES];
+        const bool named = sequence_path(full, path, chosen);
         xy_putstr(7, 26, "Loading auto run sequence", 7);
-        if (read_sequence(full, sequence) == -1) {
+        if (named && read_sequence(full, sequence) == -1) {
             makebox(21, 27, 25, 2, 0);
             xy_putstr(22, 28, "File loaded successfully", 7);
             any_key_pause();
@@ -97,14 +100,14 @@ int load_sequence(char* path, auto_sequence& sequence) {
     return result;
 }
 
-void delete_sequence(char* path) {
-    char chosen[80];
+void delete_sequence(data_path_text& path) {
+    file_name_text chosen;
     if (sequence_chosen(chosen, path)) {
-        char full[PATH_BYTES];
-        data_file(full, path, chosen);
+        char full[FILE_PATH_BYTES];
+        const bool named = sequence_path(full, path, chosen);
         clear_screen();
         // The chosen file is there: one that cannot be deleted is said so.
-        if (dos_delete(full) != 0) {
+        if (!named || dos_delete(full) != 0) {
             report_file_error();
         } else {
             makebox(21, 27, 25, 2, 0);
@@ -115,7 +118,7 @@ void delete_sequence(char* path) {
     clear_screen();
 }
 
-void auto_menu(char* path) {
+void auto_menu(data_path_text& path) {
     static auto_sequence sequence;
     std::memset(&sequence, 0, sizeof sequence);
     bool present = false;

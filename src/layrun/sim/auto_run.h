@@ -6,26 +6,28 @@
 // speed classes, the 16 start positions (x then y, 16-bit) and the 16
 // headings of the cars, car-major, then the 9000 words of the event list.
 // All words are little-endian.
+#include "layrun/config/paths.h"
 #include "sim.h"
 
 constexpr int AUTO_FILE_BYTES = 18089;
 
-// The auto-run menu; `path` is the data path, which the file commands
-// extend and cut back.
-void auto_menu(char* path);
+// The auto-run menu; `path` is the data path, which the file lists leave in
+// lower case.
+void auto_menu(data_path_text& path);
 // Run > Auto on the layout in memory.
 void run_auto();
 
-// Asks for a name and writes the sequence to it.
-void save_sequence(char* path, const auto_sequence& sequence);
+// Asks for a name and writes the sequence to NAME.ATO; a name that no file
+// list could show again writes nothing and gives no success message.
+void save_sequence(data_path_text& path, const auto_sequence& sequence);
 // -1 when the file was written whole, else 0 (the old file is kept).
 int write_sequence(const char* file_name, const auto_sequence& sequence);
 // Lets the user choose a file and reads it: non-zero when a sequence was
 // read into `sequence`.
-int load_sequence(char* path, auto_sequence& sequence);
+int load_sequence(data_path_text& path, auto_sequence& sequence);
 // -1 when the file was read and holds a sequence that can be replayed;
 // else 0, and `sequence` is left as it was.
 int read_sequence(const char* file_name, auto_sequence& sequence);
 // Lets the user choose a file and deletes it ("Unable to process file" when
 // it cannot be deleted).
-void delete_sequence(char* path);
+void delete_sequence(data_path_text& path);

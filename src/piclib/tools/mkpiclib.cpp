@@ -25,7 +25,7 @@ namespace {
 
 // The side of every picture of a source: the 32 x 32 records.
 const int SIDE = picture_side(SIZE_CODE_32);
-constexpr int MAX_PICTURES = 16;
+constexpr int MAX_PICTURES = LIBRARY_MAX_PICTURES;
 
 // The CGA colour (0 black, 1 light cyan, 2 light red, 3 white) of each EGA
 // colour: blues, greens, cyans and dark grey become cyan; reds, magentas and

@@ -1,0 +1,312 @@
+// The programs killed as kill -9 kills them: at every step of their saves
+// (the kill point of the fault seam, LAYRUN_KILL_AT) and at moments drawn at
+// random with a fixed seed (a child killed after a delay). Each kill is
+// followed by a start of the program in the same folder, and then every file
+// is whole and of one save, the old one or the new one, and nothing that the
+// killed program was writing is left beside it.
+#include "fault_injection.h"
+#include "harness.h"
+#include "layrun/config/settings.h"
+#include "layrun/files/layout_file.h"
+#include "layrun/sim/auto_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using names = std::vector<std::string>;
+
+// What the shell that starts a program reports for one that kill -9 ended.
+constexpr int KILLED = 128 + SIGKILL;
+
+// ---------------------------------------------------------------- the scripts
+
+// layrun from its title: File > Save of OLD (no layout loaded, so the name is
+// asked for), the message, File > Quit.
+const std::string layrun_quit = "key Right\nkey Down 6\nkey Enter\n";
+const std::string layrun_save = "key Space\nkey Right\nkey Down 2\nkey Enter\ntype OLD\nkey Enter\nkey Space\n" + layrun_quit;
+// Run > Auto > Save Sequence of SEQ, its message, Main Menu, File > Quit.
+const std::string layrun_save_sequence = "key Space\nkey Right 3\nkey Down 2\nkey Enter\nkey Down 3\nkey Enter\n"
+                                         "type SEQ\nkey Enter\nkey Space\nkey Down 3\nkey Enter\n" + layrun_quit;
+// File > Default > Save Defaults, File > Quit.
+const std::string layrun_save_defaults = "key Space\nkey Right\nkey Down\nkey Enter\nkey Down 5\nkey Enter\n" + layrun_quit;
+const std::string layrun_start = "key Space\n" + layrun_quit;
+
+// pixedit: CGA, the trees library; Space keeps the first picture, Tab drops
+// the second, Space keeps the third; "Done with file", then the same library
+// once more, all kept; the configuration, Esc and y.
+const std::string pixedit_review = "key Space\nkey a\nkey a\nkey Space\nkey Tab\nkey Space\nkey Space\n"
+                                   "key a\nkey a\nkey Space\nkey Space\nkey Space\nkey a\nkey Esc\nkey y\n";
+const std::string pixedit_start = "key Space\nkey a\nkey Esc\nkey y\n";
+
+// pixsmith: CGA, 32 x 32, a dot in colour 3, Tab and A into the trees
+// library, n to keep the picture, Esc and y.
+const std::string pixsmith_add = "key Space\nkey a\nkey b\nkey 3\nkey .\nkey Tab\nkey a\nkey n\nkey Esc\nkey y\n";
+const std::string pixsmith_start = "key Space\nkey a\nkey a\nkey Esc\nkey y\n";
+
+// A record of the picture tools: a size code and its pixels, all `pixels`.
+std::string record_of(int size_code, char pixels) {
+    return std::string(1, static_cast<char>(size_code)) + std::string(size_code == 0 ? 128 : 512, pixels);
+}
+
+// ---------------------------------------------------------------- a save and its outcome
+
+// One kind of save: the program, its script, the files before it, the files
+// it writes, and the program's start afterwards.
+struct save_kind {
+    const char* what;
+    const char* binary;
+    std::string script;
+    std::map<std::string, std::string> before;
+    names written;            // the files the save (re)writes
+    std::string start;        // the script of the start after the kill
+    names copies = {};        // files it may leave besides, each a whole copy of a file it writes
+};
+
+// The files the save writes as a run that is not killed leaves them.
+std::map<std::string, std::string> saved_files(const save_kind& k) {
+    const run_result r = run_binary(k.binary, k.script, k.before);
+    EXPECT_EQ(r.status, 0) << k.what << ": " << r.err;
+    std::map<std::string, std::string> out;
+    for (const auto& name : k.written) out[name] = r.file(name);
+    return out;
+}
+
+// After the start that followed a kill: every file the save writes is as it
+// was before it, or every one as the save makes it (`old_or_new` -1 for the
+// old, 1 for the new, 0 for either), and no other file is there. Returns 1
+// for the new files, -1 for the old, 0 for a mixture.
+int check_one_save(const run_result& r, const save_kind& k, const std::map<std::string, std::string>& after,
+                   int old_or_new, const std::string& what) {
+    names expected;
+    for (const auto& f : k.before) expected.push_back(f.first);
+    bool all_old = true, all_new = true;
+    for (const auto& name : k.written) {
+        const bool there = has_file(r.dir, name);
+        const std::string bytes = r.file(name);
+        const bool was_there = k.before.count(name) > 0;
+        all_old = all_old && there == was_there && (!was_there || bytes == k.before.at(name));
+        all_new = all_new && there && bytes == after.at(name);
+        if (!was_there) expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    const int outcome = all_new ? 1 : all_old ? -1 : 0;
+    EXPECT_NE(outcome, 0) << what << ": the files are of two saves, or torn";
+    if (old_or_new != 0) {
+        EXPECT_EQ(outcome, old_or_new) << what;
+    }
+    // The old files and, after the new save, its files; the copies, whole;
+    // nothing else.
+    names left;
+    for (const auto& name : files_left(r.dir)) {
+        if (std::find(k.copies.begin(), k.copies.end(), name) == k.copies.end()) {
+            left.push_back(name);
+            continue;
+        }
+        bool whole = false;
+        for (const auto& w : k.written) {
+            const std::string bytes = r.file(name);
+            whole = whole || bytes == after.at(w) || (k.before.count(w) && bytes == k.before.at(w));
+        }
+        EXPECT_TRUE(whole) << what << ": " << name << " is no whole copy";
+    }
+    if (outcome == -1) {
+        names old_names;
+        for (const auto& f : k.before) old_names.push_back(f.first);
+        EXPECT_EQ(left, old_names) << what;
+    } else {
+        EXPECT_EQ(left, expected) << what;
+    }
+    return outcome;
+}
+
+// The save `k` killed at `at`, then the program started again in its folder.
+void kill_and_restart(const save_kind& k, const fault& at, int old_or_new,
+                      const std::map<std::string, std::string>& after) {
+    const std::string what = std::string(k.what) + ", killed at " + fault_text({at});
+    run_result killed;
+    {
+        kill_environment env(at);
+        killed = run_binary(k.binary, k.script, k.before);
+    }
+    ASSERT_EQ(killed.status, KILLED) << what << ": the kill point was not reached. " << killed.err;
+    const run_result again = run_again(killed, k.binary, k.start);
+    ASSERT_EQ(again.status, 0) << what << ": " << again.err;
+    check_one_save(again, k, after, old_or_new, what);
+}
+
+// ---------------------------------------------------------------- the saves
+
+save_kind layout_save(bool over_a_pair) {
+    save_kind k{over_a_pair ? "File > Save over a pair" : "File > Save of a new pair", LAYRUN_BINARY, layrun_save,
+                {}, {"OLD.LYT", "OLD.SCR"}, layrun_start};
+    if (over_a_pair) k.before = {{"OLD.LYT", "the old layout"}, {"OLD.SCR", "the old picture"}};
+    return k;
+}
+
+save_kind library_review() {
+    return {"a pixedit review", PIXEDIT_BINARY, pixedit_review,
+            {{"treescga.pic", record_of(0, '\x11') + record_of(1, '\x22') + record_of(0, '\x33')}},
+            {"treescga.pic"}, pixedit_start, {"treescga.bak"}};
+}
+
+TEST(KilledSave, LayoutPairIsOfOneSaveAfterAKillAtEveryStep) {
+    constexpr long LYT = LAYOUT_FILE_BYTES, SCR = IMAGE_FILE_BYTES;
+    // NAME.LYT and NAME.SCR are written and flushed, both closed, the record
+    // of the pair written, and then each renamed into its place: from the
+    // record on the save is decided, and the start finishes it.
+    const struct {
+        const char* what;
+        fault at;
+        int outcome;
+    } steps[] = {
+        {"NAME.LYT's first byte", {dos_step::write, 0}, -1},
+        {"the middle of NAME.LYT", {dos_step::write, LYT / 2}, -1},
+        {"flushing NAME.LYT", {dos_step::flush, 0}, -1},
+        {"NAME.SCR's first byte", {dos_step::write, LYT}, -1},
+        {"the middle of NAME.SCR", {dos_step::write, LYT + SCR / 2}, -1},
+        {"flushing NAME.SCR", {dos_step::flush, 1}, -1},
+        {"closing NAME.SCR", {dos_step::close, 0}, -1},
+        {"closing NAME.LYT", {dos_step::close, 1}, -1},
+        {"writing the record of the pair", {dos_step::commit, 0}, -1},
+        {"NAME.SCR taking its place", {dos_step::commit, 1}, 1},
+        {"NAME.LYT taking its place", {dos_step::commit, 2}, 1},
+    };
+    for (bool over_a_pair : {true, false}) {
+        const save_kind k = layout_save(over_a_pair);
+        const auto after = saved_files(k);
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.what);
+            kill_and_restart(k, s.at, s.outcome, after);
+        }
+    }
+}
+
+TEST(KilledSave, LibraryIsThereAfterAKillAtEveryStepOfAReview) {
+    const save_kind k = library_review();
+    const long LIB = static_cast<long>(k.before.at("treescga.pic").size());
+    constexpr long KEPT = 129 + 129;   // the first and the third picture
+    const auto after = saved_files(k);
+    // The library is copied to NAME.bak (read, written, flushed, closed, put
+    // in place), NAME.bak read picture by picture while the new library is
+    // written, then the new library takes NAME.pic's place. The second review
+    // starts by copying the new library.
+    const struct {
+        const char* what;
+        fault at;
+        int outcome;
+    } steps[] = {
+        {"reading the library to copy it", {dos_step::read, 0}, -1},
+        {"the copy's first byte", {dos_step::write, 0}, -1},
+        {"the middle of the copy", {dos_step::write, LIB / 2}, -1},
+        {"flushing the copy", {dos_step::flush, 0}, -1},
+        {"closing the copy", {dos_step::close, 0}, -1},
+        {"the copy taking NAME.bak's place", {dos_step::commit, 0}, -1},
+        {"reading the first picture", {dos_step::read, LIB}, -1},
+        {"the new library's first byte", {dos_step::write, LIB}, -1},
+        {"the new library's last byte", {dos_step::write, LIB + KEPT - 1}, -1},
+        {"flushing the new library", {dos_step::flush, 1}, -1},
+        {"closing the new library", {dos_step::close, 1}, -1},
+        {"the new library taking NAME.pic's place", {dos_step::commit, 1}, -1},
+        {"copying the new library for the second review", {dos_step::read, 2 * LIB}, 1},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        kill_and_restart(k, s.at, s.outcome, after);
+    }
+}
+
+TEST(KilledSave, EveryOtherSaveIsOldOrNewAfterAKillAtEveryStep) {
+    const std::string old_library = record_of(1, '\x12');
+    const save_kind kinds[] = {
+        {"Save Sequence", LAYRUN_BINARY, layrun_save_sequence, {{"SEQ.ATO", "the old sequence"}}, {"SEQ.ATO"},
+         layrun_start},
+        // A time ratio of 2 reads as 4, which the save writes.
+        {"Save Defaults", LAYRUN_BINARY, layrun_save_defaults, {{"layrun.ini", settings_bytes(5, 0, 1, 2, "B:")}},
+         {"layrun.ini"}, layrun_start},
+        {"a picture added by pixsmith", PIXSMITH_BINARY, pixsmith_add, {{"treescga.pic", old_library}},
+         {"treescga.pic"}, pixsmith_start},
+    };
+    const long sizes[] = {AUTO_FILE_BYTES, SETTINGS_FILE_BYTES, 513};
+    for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; ++i) {
+        SCOPED_TRACE(kinds[i].what);
+        const auto after = saved_files(kinds[i]);
+        const fault steps[] = {{dos_step::write, 0},  {dos_step::write, sizes[i] / 2}, {dos_step::flush, 0},
+                               {dos_step::close, 0},  {dos_step::commit, 0}};
+        for (const auto& at : steps) kill_and_restart(kinds[i], at, -1, after);
+    }
+}
+
+// ---------------------------------------------------------------- kill -9 at random moments
+
+// Starts `binary` headless on the script already in `dir`; its process.
+pid_t start_in(const std::string& dir, const char* binary) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) dup2(err, 2);
+        execl(binary, binary, "--headless", "--script", "input.script", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// `trials` runs of `k`, each killed after a delay drawn from `seed` over the
+// time a whole run takes, and each followed by a start of the program: every
+// one leaves a whole save, old or new.
+void kill_at_random(const save_kind& k, unsigned seed, int trials) {
+    const auto after = saved_files(k);
+    // The time of a whole run, to draw the moments of the kills from.
+    const auto t0 = std::chrono::steady_clock::now();
+    saved_files(k);
+    const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<long> delay_us(0, static_cast<long>(run_us.count()));
+    int old_saves = 0, new_saves = 0, left_half_done = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        const long delay = delay_us(rng);
+        const std::string what = std::string(k.what) + ", trial " + std::to_string(trial) + " (seed " +
+                                 std::to_string(seed) + "), killed after " + std::to_string(delay) + " us";
+        run_result killed = prepare_run(k.before);
+        put_file(killed.dir + "/input.script", k.script);
+        const pid_t pid = start_in(killed.dir, k.binary);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        for (const auto& name : files_left(killed.dir))
+            if (name.find(".tmp-") != std::string::npos || name.find(".pair-") != std::string::npos) {
+                ++left_half_done;
+                break;
+            }
+        const run_result again = run_again(killed, k.binary, k.start);
+        ASSERT_EQ(again.status, 0) << what << ": " << again.err;
+        const int outcome = check_one_save(again, k, after, 0, what);
+        old_saves += outcome == -1;
+        new_saves += outcome == 1;
+    }
+    ::testing::Test::RecordProperty("old_saves", old_saves);
+    ::testing::Test::RecordProperty("new_saves", new_saves);
+    // The kills that met a save under way, for the start to put right.
+    ::testing::Test::RecordProperty("left_half_done", left_half_done);
+}
+
+TEST(KilledSave, LayoutPairIsOfOneSaveAfterKillsAtRandomMoments) { kill_at_random(layout_save(true), 19u, 40); }
+
+TEST(KilledSave, LibraryIsThereAfterKillsAtRandomMomentsOfAReview) { kill_at_random(library_review(), 1919u, 30); }
+
+}  // namespace
