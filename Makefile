@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench build deps clean install readme-pictures \
+.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench window-figures build deps clean install readme-pictures \
 	web serve test-web
 
 deps:
@@ -52,6 +52,12 @@ readme-pictures: build
 
 bench: build
 	./$(BUILD)/bench/layrun_bench
+
+# The window's start, memory, threads, pointer motion and Fastest run beside
+# a bare SDL2 window, under Xvfb (figures for the README's performance notes).
+window-figures: build
+	@scripts/install-deps.sh xvfb xdotool
+	bench/window/figures.sh $(BUILD)
 
 # layrun in the browser, built with Debian's emscripten into $(WEB_BUILD):
 # the page index.html, layrun.js and layrun.wasm, and the data package
