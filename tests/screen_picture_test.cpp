@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -150,6 +151,42 @@ TEST(ScreenChanged, ThePointerCountsAsThePictureShowsIt) {
     machine_mouse_set_position(295, 100);   // cell (36, 12)
     EXPECT_TRUE(machine_screen_may_differ(false));
     EXPECT_TRUE(machine_screen_changed(false)) << "the pointer cell moved";
+}
+
+// The rows machine_screen_changed marks are enough: a picture kept from the
+// last look with only those rows rendered again is the whole render, after
+// any writes to the screen, pointer moves and mode changes.
+TEST(ScreenChanged, TheRowsItMarksAreAllThatChanged) {
+    start_machine("");
+    int ax = 0, bx = 0, cx = 0, dx = 0;
+    mouse_driver_call(&ax, &bx, &cx, &dx);
+    ax = 1;
+    mouse_driver_call(&ax, &bx, &cx, &dx);   // the pointer shown
+    std::mt19937 random(7);
+    std::vector<uint32_t> kept(640 * 200), whole(640 * 200);
+    int w = 0, h = 0;
+    const int modes[] = {5, 13, 3, 5, 3, 13};
+    for (int mode : modes) {
+        video_set_mode(mode);
+        for (int step = 0; step < 40; ++step) {
+            switch (random() % 5) {
+            case 0: video_cga_memory()[random() % CGA_BYTES] = static_cast<uint8_t>(random()); break;
+            case 1: video_ega_plane(static_cast<int>(random() % 4))[random() % 8000] ^= static_cast<uint8_t>(random()); break;
+            case 2:
+                video_set_cursor(static_cast<int>(random() % 25), static_cast<int>(random() % 80));
+                video_write_char(static_cast<uint8_t>(random()), static_cast<uint8_t>(random()));
+                break;
+            case 3: machine_mouse_set_position(static_cast<int>(random() % 640), static_cast<int>(random() % 200)); break;
+            default: break;   // nothing
+            }
+            uint8_t rows[SCREEN_ROWS] = {};
+            machine_screen_changed(true, rows);
+            render_screen(kept.data(), &w, &h, render_overlay{false, true}, rows);
+            render_screen(whole.data(), &w, &h, render_overlay{false, true});
+            ASSERT_TRUE(std::equal(whole.begin(), whole.begin() + w * h, kept.begin()))
+                << "mode " << mode << ", step " << step;
+        }
+    }
 }
 
 // The window picture in SDL's window-less video driver: after any sequence of

@@ -118,7 +118,11 @@ bool machine_worked_since_poll();
 // is does not count, only whether it is shown. Keeps what it saw for the
 // next call. Costs one comparison of the displayed memory, and only when the
 // program has used the video calls or memory since.
-bool machine_screen_changed(bool graphics_pointer = true);
+// `rows`, when given (SCREEN_ROWS entries, as the caller cleared them), gets
+// the rendered rows that may differ set to 1: in a text mode the eight rows
+// of each text row. The rest is as rendered last time it was asked.
+constexpr int SCREEN_ROWS = 200;
+bool machine_screen_changed(bool graphics_pointer = true, uint8_t* rows = nullptr);
 // True when machine_screen_changed may find a change. Costs next to
 // nothing: no memory is compared.
 bool machine_screen_may_differ(bool graphics_pointer = true);
@@ -137,7 +141,10 @@ struct render_overlay {
 // tip (row 0, column 0) at the driver's position.
 constexpr int POINTER_ARROW_ROWS = 16;
 extern const char* const pointer_arrow[POINTER_ARROW_ROWS];
-void render_screen(uint32_t* out, int* width, int* height, const render_overlay& overlay);
+// With `rows` (SCREEN_ROWS entries), only the rows set are rendered; the
+// others of `out` are left as they are (the overlays are drawn in any case).
+void render_screen(uint32_t* out, int* width, int* height, const render_overlay& overlay,
+                   const uint8_t* rows = nullptr);
 
 // A rendered screen (`w` x `h`, as render_screen gives it) as a picture of
 // PICTURE_4_3_W x PICTURE_4_3_H, the proportions of a PC monitor: nearest

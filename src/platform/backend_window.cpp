@@ -57,6 +57,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -511,13 +512,22 @@ void window_backend::look(int64_t now) {
     // around each drawing, and the host pointer need not follow each time.
     mouse_.update_host_cursor();
     const bool arrow_in_picture = !mouse_.arrow_is_host_cursor();
-    bool changed = machine_screen_changed(arrow_in_picture);
-    if (!changed && !force_ && !blink_due(now)) return;
+    // Only the rows that may have changed are rendered and compared.
+    std::array<uint8_t, SCREEN_ROWS> rows{};
+    bool changed = machine_screen_changed(arrow_in_picture, rows.data());
+    const bool blink = blink_due(now);
+    if (!changed && !force_ && !blink) return;
+    if (force_) rows.fill(1);
+    if (blink) {
+        int row = 0, col = 0;
+        video_get_cursor(&row, &col);
+        for (int y = row * 8; y < row * 8 + 8 && y < SCREEN_ROWS; ++y) rows[static_cast<size_t>(y)] = 1;
+    }
     int phase = blink_phase(now);
     int w = 0, h = 0;
-    render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true, arrow_in_picture});
+    render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true, arrow_in_picture}, rows.data());
     shown_blink_phase_ = phase;
-    picture_.show(pixels_.data(), w, h, force_);
+    picture_.show(pixels_.data(), w, h, force_, rows.data());
     force_ = false;
 }
 

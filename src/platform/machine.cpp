@@ -406,36 +406,70 @@ uint8_t video_ega_read_pixel(int x, int y) {
 uint8_t video_pixel(int x, int y) {
     if (x < 0 || x >= SCREEN_W || y < 0 || y >= SCREEN_H) return 0;
     if (video_mode == 13) return video_ega_read_pixel(x, y);
-    if (video_mode == 4 || video_mode == 5) {
-        int offset = (y / 2) * 80 + x / 4 + ((y & 1) ? 8192 : 0);
-        return (cga_memory[offset] >> ((3 - (x % 4)) * 2)) & 3;
-    }
+    if (video_mode == 4 || video_mode == 5) return (cga_memory[cga_offset(x, y)] >> ((3 - (x % 4)) * 2)) & 3;
     return 0;
 }
 
+// Marks the rendered rows [first, end) in `rows` (none kept when null).
+void mark_rows(uint8_t* rows, int first, int end) {
+    if (!rows) return;
+    for (int y = std::max(first, 0); y < std::min(end, SCREEN_ROWS); ++y) rows[y] = 1;
+}
+
+// Marks the rendered rows whose displayed memory differs between `was` and
+// the memory now (the screen in `mode`).
+void mark_changed_rows(const screen_seen& was, int mode, uint8_t* rows) {
+    if (is_text_mode(mode)) {
+        for (int r = 0; r < TEXT_ROWS; ++r)
+            if (std::memcmp(&was.text[r * TEXT_COLS], &text_cells[r * TEXT_COLS], sizeof(text_cell) * TEXT_COLS) != 0)
+                mark_rows(rows, r * 8, r * 8 + 8);
+        return;
+    }
+    for (int y = 0; y < SCREEN_H; ++y) {
+        bool differs = false;
+        if (mode == 13) {
+            for (int p = 0; p < 4 && !differs; ++p) differs = std::memcmp(&was.ega[p][y * 40], &ega_planes[p][y * 40], 40) != 0;
+        } else {
+            const int offset = cga_offset(0, y);
+            differs = std::memcmp(&was.cga[offset], &cga_memory[offset], 80) != 0;
+        }
+        if (differs) rows[y] = 1;
+    }
+}
+
 // The mode, the text cursor and the displayed memory against `was`, which
-// takes them; true when they differed.
-bool video_differs(screen_seen& was) {
+// takes them; true when they differed. `rows`, when given, gets the rendered
+// rows that may differ marked.
+bool video_differs(screen_seen& was, uint8_t* rows = nullptr) {
     if (was.touches == video_touches) return false;
     was.touches = video_touches;
     bool changed = false;
     if (was.mode != video_mode) {
         was.mode = video_mode;
         changed = true;
+        mark_rows(rows, 0, SCREEN_ROWS);
     }
     if (is_text_mode(video_mode)) {
         if (was.cursor_row != cursor_row || was.cursor_col != cursor_col) {
+            mark_rows(rows, was.cursor_row * 8, was.cursor_row * 8 + 8);
+            mark_rows(rows, cursor_row * 8, cursor_row * 8 + 8);
             was.cursor_row = cursor_row;
             was.cursor_col = cursor_col;
             changed = true;
         }
-        changed |= take_if_changed(was.text, text_cells);
-    } else if (video_mode == 13) {
-        changed |= take_if_changed(was.ega, ega_planes);
-    } else {
-        changed |= take_if_changed(was.cga, cga_memory);
     }
-    return changed;
+    const bool memory_differs = is_text_mode(video_mode) ? std::memcmp(&was.text, &text_cells, sizeof text_cells) != 0
+                                : video_mode == 13     ? std::memcmp(&was.ega, &ega_planes, sizeof ega_planes) != 0
+                                                       : std::memcmp(&was.cga, &cga_memory, sizeof cga_memory) != 0;
+    if (!memory_differs) return changed;
+    if (rows) mark_changed_rows(was, video_mode, rows);
+    if (is_text_mode(video_mode))
+        was.text = text_cells;
+    else if (video_mode == 13)
+        was.ega = ega_planes;
+    else
+        was.cga = cga_memory;
+    return true;
 }
 
 // The driver's pointer as the picture shows it: whether it is shown, and
@@ -461,13 +495,27 @@ bool machine_screen_may_differ(bool graphics_pointer) {
     return seen.touches != video_touches || pointer_differs(seen, pointer_in_picture(graphics_pointer));
 }
 
-bool machine_screen_changed(bool graphics_pointer) {
+// The rendered rows that the pointer `p` covers, as pointer_in_picture gives it.
+void mark_pointer_rows(const pointer_shown& p, bool text, uint8_t* rows) {
+    if (!p.visible || p.y < 0) return;
+    if (text)
+        mark_rows(rows, p.y * 8, p.y * 8 + 8);
+    else
+        mark_rows(rows, p.y, p.y + POINTER_ARROW_ROWS);
+}
+
+bool machine_screen_changed(bool graphics_pointer, uint8_t* rows) {
     const pointer_shown p = pointer_in_picture(graphics_pointer);
     const bool changed = pointer_differs(seen, p);
+    if (changed && rows) {
+        // The pointer's rows where it was (in the mode seen then) and where it is.
+        mark_pointer_rows(pointer_shown{seen.pointer, seen.pointer_x, seen.pointer_y}, is_text_mode(seen.mode), rows);
+        mark_pointer_rows(p, is_text_mode(video_mode), rows);
+    }
     seen.pointer = p.visible;
     seen.pointer_x = p.x;
     seen.pointer_y = p.y;
-    return video_differs(seen) || changed;
+    return video_differs(seen, rows) || changed;
 }
 
 void machine_note_work() { ++work_done; }

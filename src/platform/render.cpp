@@ -14,7 +14,9 @@ const char* const pointer_arrow[POINTER_ARROW_ROWS] = {
 
 namespace {
 
-void render_text(uint32_t* out, const render_overlay& overlay) {
+bool wanted(const uint8_t* rows, int y) { return !rows || rows[y]; }
+
+void render_text(uint32_t* out, const render_overlay& overlay, const uint8_t* rows) {
     int cur_row = 0, cur_col = 0;
     video_get_cursor(&cur_row, &cur_col);
     int mx = 0, my = 0;
@@ -22,6 +24,7 @@ void render_text(uint32_t* out, const render_overlay& overlay) {
     bool pointer = overlay.pointer && machine_mouse_pointer_visible();
     int pointer_col = mx / 8, pointer_row = my / 8;
     for (int row = 0; row < TEXT_ROWS; ++row) {
+        if (!wanted(rows, row * 8)) continue;
         for (int col = 0; col < TEXT_COLS; ++col) {
             uint8_t ch = video_text_char(row, col);
             uint8_t attr = video_text_attr(row, col);
@@ -43,7 +46,7 @@ void render_text(uint32_t* out, const render_overlay& overlay) {
 
 // Mode 5: four pixels a byte, two bits each, the leftmost in the top bits;
 // even rows in the first bank, odd rows in the second.
-void render_cga(uint32_t* out) {
+void render_cga(uint32_t* out, const uint8_t* rows) {
     static uint32_t byte_pixels[256][4];   // the four colours of each byte
     static bool made = false;
     if (!made) {
@@ -53,14 +56,15 @@ void render_cga(uint32_t* out) {
     }
     const uint8_t* memory = video_cga_view();
     for (int y = 0; y < SCREEN_H; ++y) {
-        const uint8_t* row = memory + (y / 2) * 80 + ((y & 1) ? 8192 : 0);
+        if (!wanted(rows, y)) continue;
+        const uint8_t* row = memory + cga_offset(0, y);
         uint32_t* line = out + y * SCREEN_W;
         for (int b = 0; b < SCREEN_W / 4; ++b) std::memcpy(line + b * 4, byte_pixels[row[b]], sizeof byte_pixels[0]);
     }
 }
 
 // Mode 13: bit k of a pixel's colour in plane k, eight pixels a byte.
-void render_ega(uint32_t* out) {
+void render_ega(uint32_t* out, const uint8_t* rows) {
     // The bits of a plane byte spread out, one byte a pixel, leftmost first.
     static uint64_t spread[256];
     static bool made = false;
@@ -74,6 +78,10 @@ void render_ega(uint32_t* out) {
     }
     const uint8_t* planes[4] = {video_ega_plane_view(0), video_ega_plane_view(1), video_ega_plane_view(2), video_ega_plane_view(3)};
     for (int offset = 0; offset < SCREEN_H * 40; ++offset) {
+        if (!wanted(rows, offset / 40)) {
+            offset += 39;
+            continue;
+        }
         uint64_t colours = spread[planes[0][offset]] | (spread[planes[1][offset]] << 1) |
                            (spread[planes[2][offset]] << 2) | (spread[planes[3][offset]] << 3);
         uint8_t c[8];
@@ -83,11 +91,11 @@ void render_ega(uint32_t* out) {
     }
 }
 
-void render_graphics(uint32_t* out, const render_overlay& overlay) {
+void render_graphics(uint32_t* out, const render_overlay& overlay, const uint8_t* rows) {
     if (video_get_mode() == 13)
-        render_ega(out);
+        render_ega(out, rows);
     else
-        render_cga(out);
+        render_cga(out, rows);
     if (!(overlay.pointer && overlay.graphics_pointer && machine_mouse_pointer_visible())) return;
     int mx = 0, my = 0;
     machine_mouse_position(&mx, &my);
@@ -104,16 +112,16 @@ void render_graphics(uint32_t* out, const render_overlay& overlay) {
 
 }  // namespace
 
-void render_screen(uint32_t* out, int* width, int* height, const render_overlay& overlay) {
+void render_screen(uint32_t* out, int* width, int* height, const render_overlay& overlay, const uint8_t* rows) {
     int mode = video_get_mode();
     if (mode == 4 || mode == 5 || mode == 13) {
         *width = SCREEN_W;
         *height = SCREEN_H;
-        render_graphics(out, overlay);
+        render_graphics(out, overlay, rows);
     } else {
         *width = 640;
         *height = 200;
-        render_text(out, overlay);
+        render_text(out, overlay, rows);
     }
 }
 

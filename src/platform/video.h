@@ -43,6 +43,9 @@ uint8_t video_text_attr(int row, int col);
 
 // The CGA frame buffer (segment B800h), 16384 bytes in the bank layout of mode 5.
 uint8_t* video_cga_memory();
+// The byte of that buffer that holds pixel (x, y): even rows in the first
+// bank, odd rows in the second, 80 bytes a row, four pixels a byte.
+constexpr int cga_offset(int x, int y) { return (y / 2) * 80 + x / 4 + (y & 1) * 8192; }
 // EGA bit plane `plane` (0..3), 8192 bytes each; pixel (x, y) is bit
 // 128 >> (x % 8) of byte y * 40 + x / 8; colour bit k lives in plane k.
 uint8_t* video_ega_plane(int plane);

@@ -164,11 +164,11 @@ void window_picture::output_size(int* w, int* h) const {
     *h = std::max(*h, 1);
 }
 
-void window_picture::show(const uint32_t* screen, int w, int h, bool whole) {
+void window_picture::show(const uint32_t* screen, int w, int h, bool whole, const uint8_t* rows) {
     if (renderer_) {
         show_renderer(screen, w, h);
     } else if (surface_) {
-        show_surface(screen, w, h, whole);
+        show_surface(screen, w, h, whole, rows);
     }
 }
 
@@ -295,10 +295,11 @@ void window_picture::draw_band(SDL_Surface* out, const SDL_Rect& r, const SDL_Re
     updated->push_back(SDL_Rect{r.x + left * across.to, r.y + top * down.to, inner.w, inner.h});
 }
 
-void window_picture::show_surface(const uint32_t* screen, int w, int h, bool whole) {
+void window_picture::show_surface(const uint32_t* screen, int w, int h, bool whole, const uint8_t* rows) {
     SDL_Surface* out = SDL_GetWindowSurface(window_);
     if (!out) return;
     if (prepare_surfaces(out, w, h)) whole = true;
+    if (whole) rows = nullptr;   // every row is compared with what the surfaces held
     if (!source_) return;
     SDL_Rect r = picture_rect(out->w, out->h);
 
@@ -308,6 +309,7 @@ void window_picture::show_surface(const uint32_t* screen, int w, int h, bool who
     const size_t row_bytes = static_cast<size_t>(w) * sizeof(uint32_t);
     int band_rows = 0;
     for (int y = 0; y < h; ++y) {
+        if (rows && !rows[y]) continue;
         const uint32_t* now = screen + static_cast<size_t>(y) * w;
         uint32_t* was = shown_.data() + static_cast<size_t>(y) * w;
         if (std::memcmp(now, was, row_bytes) == 0) continue;

@@ -35,8 +35,10 @@ public:
     void detach();
 
     // Shows `screen`, `w` x `h` pixels. `whole` redraws everything, for a
-    // window that was exposed, resized or lost its picture.
-    void show(const uint32_t* screen, int w, int h, bool whole);
+    // window that was exposed, resized or lost its picture. `rows`, when
+    // given, marks the rows that may differ from the screen last shown (one
+    // entry a row): the others are taken to be as they were.
+    void show(const uint32_t* screen, int w, int h, bool whole, const uint8_t* rows = nullptr);
 
     // The renderer lost its textures (SDL_RENDER_TARGETS_RESET and
     // SDL_RENDER_DEVICE_RESET): they are made again at the next frame.
@@ -47,7 +49,7 @@ public:
 
 private:
     void show_renderer(const uint32_t* screen, int w, int h);
-    void show_surface(const uint32_t* screen, int w, int h, bool whole);
+    void show_surface(const uint32_t* screen, int w, int h, bool whole, const uint8_t* rows);
     bool prepare_surfaces(SDL_Surface* out, int w, int h);
     void draw_band(SDL_Surface* out, const SDL_Rect& r, const SDL_Rect& area, std::vector<SDL_Rect>* updated);
     void draw_whole(SDL_Surface* out, const SDL_Rect& r);
