@@ -77,6 +77,12 @@ EM_ASYNC_JS(void, page_sleep, (double ms), {
     });
 });
 
+// Whether the page asks before it is left: the program holds unsaved work
+// (platform_unsaved_work).
+EM_JS(void, page_guard_leaving, (int guard), {
+    Module.layrunUnsaved = guard != 0;
+});
+
 EM_JS(void, page_wake, (), {
     if (Module.layrunWake) Module.layrunWake();
 });
@@ -201,6 +207,7 @@ private:
     bool buttons_held_ = false;
     bool host_cursor_hidden_ = false;
     std::string overlays_;   // what the last frame drew over the screen (present_now)
+    bool guard_told_ = false;    // what the page was last told of the unsaved work
 };
 
 void dump_for_page(const std::string& file) {
@@ -465,7 +472,14 @@ bool web_backend::wait_for(int64_t until_ms, wake on) {
         if (text_cursor_blinks()) next = std::min(next, next_blink_ms(now));
         if (look_wanted(now)) next = std::min(next, last_look_ms_ + FRAME_INTERVAL_MS);
         int64_t timeout = std::clamp<int64_t>(next - now, 0, MAX_SLEEP_MS);
-        if (timeout > 0) page_sleep(static_cast<double>(timeout));
+        if (timeout <= 0) continue;
+        // The page acts only while the program sleeps: it knows then whether
+        // closing it would lose work.
+        if (platform_has_unsaved_work() != guard_told_) {
+            guard_told_ = !guard_told_;
+            page_guard_leaving(guard_told_ ? 1 : 0);
+        }
+        page_sleep(static_cast<double>(timeout));
     }
     --depth_;
     return drawn;
@@ -499,6 +513,7 @@ void web_backend::shutdown() {
     sound_.tone_off(now_ms());
     sound_.settle(INT64_MAX / 2);
     page_pointer_hidden(0);
+    page_guard_leaving(0);   // the program has ended: what it held is gone
     the_web_backend = nullptr;
 }
 
