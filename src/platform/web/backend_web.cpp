@@ -47,9 +47,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -225,7 +223,10 @@ void dump_for_page(const std::string& file) {
             return;
         }
         // What the canvas shows over the screen, for whoever compares the two.
-        std::ofstream(shown + ".txt") << overlays;
+        if (FILE* f = std::fopen((shown + ".txt").c_str(), "wb")) {
+            std::fwrite(overlays.data(), 1, overlays.size(), f);
+            std::fclose(f);
+        }
         web_dump_written(shown + ".txt");
         web_dump_written(shown + ".png");
     }
@@ -251,13 +252,15 @@ bool web_backend::open() {
 // The page's input script, when it handed one over. One that cannot be
 // parsed ends the program with status 2, as in the headless back end.
 bool web_backend::load_script() {
-    std::ifstream in(WEB_SCRIPT_FILE, std::ios::binary);
+    FILE* in = std::fopen(WEB_SCRIPT_FILE, "rb");
     if (!in) return true;
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) text.append(block, n);
+    std::fclose(in);
     script s;
     std::string error;
-    if (!parse_script(text.str(), &s, &error)) {
+    if (!parse_script(text, &s, &error)) {
         std::fprintf(stderr, "%s: script %s, %s\n", opt_.program.c_str(), web_script_name().c_str(), error.c_str());
         platform_exit(2);
     }
