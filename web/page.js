@@ -165,8 +165,11 @@
     status('layrun has ended (status ' + code + ').');
     el('again').hidden = false;
     var script = scripts[0] ? scripts[0].split('/').pop() : 'page';
-    send('end-' + script + '.txt', 'status ' + code + '\n' + messages.join('\n') + '\n');
-    Promise.all(sending).then(function() {
+    // The pictures of the canvas still being encoded come first.
+    Promise.all(Module.layrunPending || []).then(function() {
+      send('end-' + script + '.txt', 'status ' + code + '\n' + messages.join('\n') + '\n');
+      return Promise.all(sending);
+    }).then(function() {
       if (scripts.length < 2) return;
       params.set('script', scripts.slice(1).join(','));
       location.replace('?' + params.toString());

@@ -158,6 +158,7 @@ private:
     void handle(const host_input& in);
     void input_arrived() {
         input_came_ = true;
+        check_pending_ = true;   // the mouse driver's event routine may have drawn
         polls_.restart();
     }
     // The next time the script needs the wait to wake: its next event, or
@@ -192,6 +193,7 @@ private:
     int64_t last_look_ms_ = -1000000;
     int shown_blink_phase_ = -1;
     bool check_pending_ = true;  // the program ran since the screen was last looked at
+    bool change_seen_ = false;   // a change of the screen, seen before its frame was due
     bool force_ = true;          // the canvas needs drawing even if the screen did not change
     int depth_ = 0;              // nested waits (a mouse event routine may call the driver)
     bool input_came_ = false;    // input arrived during the current wait
@@ -218,17 +220,13 @@ void dump_for_page(const std::string& file) {
     if (name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0) {
         std::string shown = path.substr(0, path.size() - png.size()) + ".canvas";
         std::string overlays = the_web_backend->present_now();
-        if (!web_picture::capture(shown + ".png")) {
-            std::fprintf(stderr, "dump %s: the browser did not give a picture of the canvas\n", name.c_str());
-            return;
-        }
         // What the canvas shows over the screen, for whoever compares the two.
         if (FILE* f = std::fopen((shown + ".txt").c_str(), "wb")) {
             std::fwrite(overlays.data(), 1, overlays.size(), f);
             std::fclose(f);
+            web_dump_written(shown + ".txt");
         }
-        web_dump_written(shown + ".txt");
-        web_dump_written(shown + ".png");
+        web_picture::capture(shown + ".png");
     }
 }
 
@@ -452,6 +450,13 @@ bool web_backend::wait_for(int64_t until_ms, wake on) {
     ++depth_;
     bool drawn = false;   // a frame showed a change the program made
     check_pending_ = true;
+    // Within a frame of the last look the wait need not wake for the next
+    // frame unless the program has changed the screen meanwhile: a tick's
+    // pacing, right after the poll that showed its frame, mostly has not.
+    if (now - last_look_ms_ < FRAME_INTERVAL_MS && !change_seen_ && !force_) {
+        change_seen_ = machine_screen_changed();
+        check_pending_ = change_seen_;
+    }
     input_came_ = false;
     // The program waits for a key: show the screen as it stands now.
     if (on == WAKE_ON_KEY && until_ms - now > FRAME_INTERVAL_MS && !machine_key_waiting()) look(now);
@@ -494,7 +499,8 @@ bool web_backend::look(int64_t now) {
     last_look_ms_ = now;
     check_pending_ = false;
     update_host_cursor();
-    bool changed = machine_screen_changed();
+    bool changed = machine_screen_changed() || change_seen_;
+    change_seen_ = false;
     if (!changed && !force_ && !blink_due(now)) return false;
     int phase = blink_phase(now);
     int w = 0, h = 0;

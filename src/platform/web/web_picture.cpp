@@ -110,15 +110,26 @@ EM_JS(void, picture_draw, (const uint8_t* rgba, int w, int h, const int* boxes, 
     }
 });
 
-// Encodes the page's canvas as PNG into the file `path`: 1, or 0 on failure.
-EM_ASYNC_JS(int, picture_capture, (const char* path), {
+// Starts encoding the page's canvas as PNG into the file `path` and returns:
+// the canvas is taken as it stands at the call, and the program goes on while
+// the browser encodes it (a large canvas takes a good part of a tick). The
+// page is told of the file as of a dump when it is written; the page waits
+// for what is under way (Module.layrunPending) before it reports an end.
+EM_JS(void, picture_capture, (const char* path), {
     var name = UTF8ToString(path);
     var out = Module.canvas;
-    if (!out) return 0;
-    var blob = await new Promise(function(resolve) { out.toBlob(resolve, "image/png"); });
-    if (!blob) return 0;
-    FS.writeFile(name, new Uint8Array(await blob.arrayBuffer()));
-    return 1;
+    var done = new Promise(function(resolve) {
+        if (out) out.toBlob(resolve, "image/png"); else resolve(null);
+    }).then(function(blob) {
+        if (!blob) throw new Error("the browser did not give a picture of the canvas");
+        return blob.arrayBuffer();
+    }).then(function(bytes) {
+        FS.writeFile(name, new Uint8Array(bytes));
+        Module.layrunDumpWritten(name);
+    }).catch(function(e) {
+        err("dump " + name.split("/").pop() + ": " + e.message);
+    });
+    (Module.layrunPending = Module.layrunPending || []).push(done);
 });
 
 }  // namespace
@@ -130,7 +141,7 @@ void web_picture::show(const uint32_t* screen, int w, int h, bool whole) {
     picture_draw(changes_.rgba().data(), w, h, &boxes[0].x, static_cast<int>(boxes.size()), whole ? 1 : 0);
 }
 
-bool web_picture::capture(const std::string& path) { return picture_capture(path.c_str()) == 1; }
+void web_picture::capture(const std::string& path) { picture_capture(path.c_str()); }
 
 picture_area web_picture_area(double out_w, double out_h) {
     double w = out_w, h = std::floor(out_w * 3 / 4);

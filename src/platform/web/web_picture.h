@@ -17,9 +17,10 @@ public:
     // Shows `screen`, `w` x `h` pixels: the parts that differ from the
     // screen last shown, or all of it when `whole`.
     void show(const uint32_t* screen, int w, int h, bool whole);
-    // Writes the canvas into the PNG file `path`, with what waits for the
-    // animation frame drawn first; false when the browser could not encode it.
-    static bool capture(const std::string& path);
+    // Writes the canvas as it stands into the PNG file `path`, encoded while
+    // the program goes on; the page is told of the file when it is written
+    // (web_dump_written), or standard error says why it could not be.
+    static void capture(const std::string& path);
 
 private:
     picture_changes changes_;
