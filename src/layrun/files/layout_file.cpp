@@ -246,8 +246,8 @@ int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing) {
         whole = n == 1 + FILE_HEADER_BYTES;
     }
     for (int i = 0; whole && i < SCREEN_ROWS; ++i) {
-        const uint8_t* line = bytes + 1 + FILE_HEADER_BYTES + LINE_BYTES * i;
-        const size_t got = dos_read(f, bytes + 1 + FILE_HEADER_BYTES + LINE_BYTES * i, LINE_BYTES);
+        uint8_t* line = bytes + 1 + FILE_HEADER_BYTES + LINE_BYTES * i;
+        const size_t got = dos_read(f, line, LINE_BYTES);
         n += got;
         whole = got == LINE_BYTES;
         if (display_mode == 13) {
