@@ -10,9 +10,12 @@
 # by the page; CPU is read from /proc over SECONDS (default 15) once the
 # state has settled, in percent of one core: of the page's own processes
 # (the renderers) and of the whole browser, beside the same for an empty
-# page. The demo is measured only once two pictures of it a second apart
-# (the dumps running-1.pix and running-2.pix) show that its trains move;
-# otherwise the script says so and ends with status 1.
+# page and for a page that only changes a few pixels of a canvas as large as
+# layrun's (desynchronized, as layrun's) 21 times a second, as often as the
+# demo's trains move: what the browser itself takes for those frames. The
+# demo is measured only once two pictures of it a second apart (the dumps
+# running-1.pix and running-2.pix) show that its trains move; otherwise the
+# script says so and ends with status 1.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 web=$(cd "${1:?usage: measure.sh WEB_BUILD [SECONDS]}" && pwd)
@@ -20,21 +23,43 @@ seconds=${2:-15}
 settle_s=6
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/layrun-web-measure.XXXXXX")
 server=""
+frames_server=""
 browser=""
 cleanup() {
   local status=$?
   if [[ -n $browser ]]; then kill "$browser" 2>/dev/null; wait "$browser" 2>/dev/null || true; fi
   if [[ -n $server ]]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; fi
+  if [[ -n $frames_server ]]; then kill "$frames_server" 2>/dev/null; wait "$frames_server" 2>/dev/null || true; fi
   rm -rf "$scratch"
   exit "$status"
 }
 trap cleanup EXIT
 
-mkdir "$scratch/reports"
+mkdir "$scratch/reports" "$scratch/frames"
+cat >"$scratch/frames/frames.html" <<'PAGE'
+<!doctype html><html><body style="margin:0; background:#202020">
+<canvas id="c" style="display:block"></canvas>
+<script>
+  // The canvas of layrun's page in this window: 4:3 beside a panel of 15em.
+  var c = document.getElementById('c');
+  var w = innerWidth - 15 * 14, h = innerHeight;
+  c.width = Math.min(w, Math.floor(h * 4 / 3));
+  c.height = Math.floor(c.width * 3 / 4);
+  var g = c.getContext('2d', { alpha: false, desynchronized: true });
+  var n = 0;
+  setInterval(function() {
+    g.fillStyle = ++n % 2 ? '#f55' : '#5ff';
+    g.fillRect(100, 100, 30, 30);
+  }, 1000 / 21);
+</script></body></html>
+PAGE
 /usr/bin/python3 "$here/tests/server.py" "$web" "$scratch/reports" "$scratch/port" &
 server=$!
-for _ in $(seq 100); do [[ -s $scratch/port ]] && break; sleep 0.1; done
+/usr/bin/python3 "$here/tests/server.py" "$scratch/frames" "$scratch/reports" "$scratch/frames-port" &
+frames_server=$!
+for _ in $(seq 100); do [[ -s $scratch/port && -s $scratch/frames-port ]] && break; sleep 0.1; done
 port=$(cat "$scratch/port")
+frames_port=$(cat "$scratch/frames-port")
 sandbox=()
 [[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
 tick=$(getconf CLK_TCK)
@@ -98,5 +123,6 @@ measure() {   # NAME URL [CHECK]
 page="http://127.0.0.1:$port/index.html"
 # What headless Chromium takes with an empty page, for comparison.
 measure blank-page "about:blank"
+measure canvas-21-frames "http://127.0.0.1:$frames_port/frames.html"
 measure menu "$page?script=scripts/measure-menu.script&report=/report/"
 measure demo-running "$page?script=scripts/measure-demo.script&report=/report/" demo_moves

@@ -9,21 +9,45 @@
 // dumps and the program's messages.
 //
 // The address may say:
-//   script=FILE[,FILE...]  play FILE, a path relative to the page, as the
+//   script=scripts/NAME[,scripts/NAME...]
+//                          play NAME of the page's own scripts/ folder as the
 //                          input script; when the program has ended the page
-//                          loads itself again with the rest of the list
+//                          loads itself again with the rest of the list. Any
+//                          other address is refused: a link must not play
+//                          keys into a visitor's page from elsewhere.
 //   report=/PATH/          send each dump, each printed page, the time of the
 //                          first picture (first-picture.txt) and at each end
 //                          the status and messages (end-SCRIPT.txt) with
 //                          PUT /PATH/NAME to the page's own server (what the
-//                          browser test reads)
+//                          browser test reads); any other place is refused.
 'use strict';
 
 (function() {
   var params = new URLSearchParams(location.search);
+  var refusals = [];   // what the address asked for and the page refuses
+
+  // A name of the page's scripts/ folder: no folder above or below it, no
+  // scheme, no host.
+  var SCRIPT_NAME = /^scripts\/[A-Za-z0-9_-][A-Za-z0-9._-]*$/;
   var scripts = (params.get('script') || '').split(',').filter(function(s) { return s; });
-  // Only a path on the page's own server: nothing leaves for elsewhere.
-  var report = /^\/[^\/]/.test(params.get('report') || '') ? params.get('report') : '';
+  if (scripts.some(function(s) { return !SCRIPT_NAME.test(s) || s.indexOf('..') >= 0; })) {
+    refusals.push('Refused script=' + params.get('script') +
+                  ': the page plays only scripts of its own scripts/ folder (script=scripts/NAME).');
+    scripts = [];
+  }
+
+  // A folder of the page's own server, as a path: nothing leaves for elsewhere.
+  function ownFolder(value) {
+    if (!/^\/[A-Za-z0-9._~-][A-Za-z0-9._~\/-]*\/$/.test(value) || /\/\/|\.\./.test(value)) return '';
+    var url = new URL(value, location.href);
+    return url.origin === location.origin ? url.pathname : '';
+  }
+  var report = '';
+  if (params.get('report')) {
+    report = ownFolder(params.get('report'));
+    if (!report) refusals.push('Refused report=' + params.get('report') +
+                               ': the page reports only to a folder of its own server (report=/PATH/).');
+  }
   var sending = [];   // reports under way
   var messages = [];
   var ended = false;
@@ -45,6 +69,7 @@
   Module.print = log;
   Module.printErr = log;
   window.addEventListener('error', function(e) { log('page error: ' + e.message); });
+  refusals.forEach(log);
 
   function send(name, body) {
     if (!report) return;
@@ -96,7 +121,7 @@
     });
     if (!scripts.length) return;
     addRunDependency('layrun-script');
-    fetch(scripts[0]).then(function(response) {
+    fetch(new URL(scripts[0], location.href), { credentials: 'same-origin', redirect: 'error' }).then(function(response) {
       if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
       return response.arrayBuffer();
     }).then(function(bytes) {
@@ -140,8 +165,11 @@
     status('layrun has ended (status ' + code + ').');
     el('again').hidden = false;
     var script = scripts[0] ? scripts[0].split('/').pop() : 'page';
-    send('end-' + script + '.txt', 'status ' + code + '\n' + messages.join('\n') + '\n');
-    Promise.all(sending).then(function() {
+    // The pictures of the canvas still being encoded come first.
+    Promise.all(Module.layrunPending || []).then(function() {
+      send('end-' + script + '.txt', 'status ' + code + '\n' + messages.join('\n') + '\n');
+      return Promise.all(sending);
+    }).then(function() {
       if (scripts.length < 2) return;
       params.set('script', scripts.slice(1).join(','));
       location.replace('?' + params.toString());
@@ -157,10 +185,20 @@
     finish('abort');
   };
   Module.onRuntimeInitialized = function() {
-    status(scripts.length ? 'Playing the script ' + scripts[0] + '.' : 'Click the picture to type; the mouse works in it too.');
+    status(refusals.length ? refusals.join(' ') :
+           scripts.length ? 'Playing the script ' + scripts[0] + '.' : 'Click the picture to type; the mouse works in it too.');
     refreshLayouts();
+    el('upload').disabled = false;
     canvas.focus();
   };
+
+  // A layout changed since it was last saved or loaded: the browser asks
+  // before the page is left (closed, reloaded, another address).
+  window.addEventListener('beforeunload', function(e) {
+    if (ended || !Module.layrunUnsaved) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
   el('again').addEventListener('click', function() {
     params.delete('script');
     location.replace('?' + params.toString());
@@ -246,32 +284,121 @@
     filesMessage(taken.length ? 'Downloading ' + taken.join(', ') + '.' : 'Nothing to download.');
   });
 
+  // The program's own check of a file (layrun_check_file): '' when its
+  // reader would take the bytes as the file `name`, else why not.
+  function programRefuses(name, bytes) {
+    var WHY = 160;
+    var at = Module._malloc(name.length + 1 + bytes.length + WHY);
+    if (!at) return 'cannot be checked: no memory';
+    try {
+      stringToUTF8(name, at, name.length + 1);
+      HEAPU8.set(bytes, at + name.length + 1);
+      var why = at + name.length + 1 + bytes.length;
+      HEAPU8[why] = 0;
+      var taken = Module._layrun_check_file(at, at + name.length + 1, bytes.length, why, WHY);
+      return taken ? '' : UTF8ToString(why) || 'is refused';
+    } finally {
+      Module._free(at);
+    }
+  }
+
+  // Sorts uploaded files into those to store (by their names in upper case)
+  // and the refusals, each a sentence. A file is taken as layrun's reader of
+  // its kind would take it, and a layout's NAME.LYT and NAME.SCR together.
+  function sortUploads(list) {
+    var good = {}, bad = {}, refused = [];
+    list.forEach(function(f) {
+      var m = DOS_NAME.exec(f.name);
+      if (!m) {
+        refused.push(f.name + ' is not NAME.LYT, NAME.SCR or NAME.ATO with a NAME of up to 8 characters.');
+        return;
+      }
+      var name = (m[1] + '.' + m[2]).toUpperCase();
+      if (good[name] || bad[name]) {
+        refused.push(name + ' was chosen twice.');
+        delete good[name];
+        bad[name] = true;
+        return;
+      }
+      var why = programRefuses(name, f.bytes);
+      if (why) {
+        refused.push(name + ' ' + why + '.');
+        bad[name] = true;
+      } else {
+        good[name] = f.bytes;
+      }
+    });
+    var take = {};
+    Object.keys(good).sort().forEach(function(name) {
+      var kind = name.slice(-3);
+      var other = name.slice(0, -3) + (kind === 'LYT' ? 'SCR' : 'LYT');
+      if (kind === 'ATO' || good[other]) take[name] = good[name];
+      else if (bad[other]) refused.push(name + ' is not taken without ' + other + '.');
+      else refused.push(name + ' came without ' + other + ': a layout is uploaded as its two files together.');
+    });
+    return { take: take, refused: refused };
+  }
+
+  // Stores the files whole, each through a temporary file; a name stored in
+  // another case keeps its spelling.
+  function storeUploads(take) {
+    var put = Object.keys(take);
+    put.forEach(function(name) {
+      var target = stored(name) || name;
+      var temp = '/data/' + target + '.upload';
+      FS.writeFile(temp, take[name]);
+      FS.rename(temp, '/data/' + target);
+    });
+    if (put.length) Module.layrunSaveStorage();
+    return put;
+  }
+
+  // Asks whether to replace the stored files `names`; answer(true) replaces.
+  function askReplace(names, answer) {
+    var box = el('question');
+    el('question-text').textContent = 'Replace ' + names.join(', ') + ', kept in this browser, with the uploaded ' +
+                                      (names.length > 1 ? 'files' : 'file') + '?';
+    box.hidden = false;
+    el('upload').disabled = true;
+    function reply(yes) {
+      box.hidden = true;
+      el('upload').disabled = false;
+      el('replace').onclick = el('keep').onclick = null;
+      answer(yes);
+    }
+    el('replace').onclick = function() { reply(true); };
+    el('keep').onclick = function() { reply(false); };
+    el('replace').focus();
+  }
+
+  function upload(list) {
+    if (ended) {
+      filesMessage('layrun has ended: start it again to upload.');
+      return;
+    }
+    var sorted = sortUploads(list);
+    var names = Object.keys(sorted.take);
+    var replaced = names.filter(function(n) { return stored(n); }).map(function(n) { return stored(n).toUpperCase(); });
+    function finish(put) {
+      var lines = [];
+      if (put.length) lines.push('Uploaded ' + put.join(', ') + '.');
+      else if (names.length) lines.push('Nothing uploaded: ' + replaced.join(', ') + ' kept as ' +
+                                        (replaced.length > 1 ? 'they were.' : 'it was.'));
+      if (sorted.refused.length) lines.push('Not uploaded: ' + sorted.refused.join(' '));
+      filesMessage(lines.join('\n'));
+    }
+    if (!replaced.length) {
+      finish(storeUploads(sorted.take));
+      return;
+    }
+    askReplace(replaced, function(yes) { finish(yes ? storeUploads(sorted.take) : []); });
+  }
+
   el('upload').addEventListener('change', function() {
     var files = Array.prototype.slice.call(this.files);
     this.value = '';
     Promise.all(files.map(function(f) {
       return f.arrayBuffer().then(function(b) { return { name: f.name, bytes: new Uint8Array(b) }; });
-    })).then(function(list) {
-      var put = [], refused = [];
-      list.forEach(function(f) {
-        var m = DOS_NAME.exec(f.name);
-        if (!m) {
-          refused.push(f.name);
-          return;
-        }
-        // A file of that name in any case is replaced and keeps its spelling;
-        // the bytes take its place whole, through a temporary file.
-        var target = stored(f.name) || (m[1] + '.' + m[2]).toUpperCase();
-        var temp = '/data/' + target + '.upload';
-        FS.writeFile(temp, f.bytes);
-        FS.rename(temp, '/data/' + target);
-        put.push(target);
-      });
-      var text = put.length ? 'Uploaded ' + put.join(', ') + '.' : '';
-      if (refused.length)
-        text += ' Not taken (a name of up to 8 characters and .LYT, .SCR or .ATO): ' + refused.join(', ') + '.';
-      filesMessage(text.trim());
-      if (put.length) Module.layrunSaveStorage();
-    });
+    })).then(upload);
   });
 })();

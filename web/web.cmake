@@ -46,6 +46,7 @@ set(WEB_PAGE_JS ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js)
 target_link_options(layrun PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -lidbfs.js --pre-js ${WEB_PAGE_JS}
   "SHELL:--preload-file ${WEB_PACKAGE_DIR}@/samples")
 set_target_properties(layrun PROPERTIES SUFFIX ".js" LINK_DEPENDS "${WEB_PAGE_JS};${WEB_PACKAGE_FILES}")

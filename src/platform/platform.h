@@ -6,6 +6,7 @@
 // Program time is what every duration of the programs is measured in: real time
 // in the window back end, virtual time in the headless one (it passes only while
 // the program waits for a key, polls without finding input, or sleeps).
+#include <cstddef>
 #include <cstdint>
 
 // Parses the back-end options and starts the back end. A wrong option prints a
@@ -63,3 +64,20 @@ bool platform_mouse_absent();
 // True when layrun may offer to copy its sample files into the folder: the
 // window back end without --no-samples. Scripts never meet the question.
 bool platform_may_offer_samples();
+
+// The program holds work that is in no file (a layout changed since it was
+// last saved or loaded): a host that the user can close from outside (the
+// page's tab) asks before it lets that work go. The program says so at each
+// change; nothing is unsaved at the start.
+void platform_unsaved_work(bool unsaved);
+bool platform_has_unsaved_work();
+
+// The program's check of one of its files that comes from outside (a file
+// uploaded into the page's storage): -1 when the program would read `count`
+// bytes as the file `name` (its kind by its extension), else 0 with the reason
+// in `why` (at most `why_size` bytes, ended), as the rest of a sentence that
+// starts with the name. One routine at a time; without one every file is
+// refused.
+using file_check_routine = int (*)(const char* name, const uint8_t* bytes, size_t count, char* why, size_t why_size);
+void platform_file_check(file_check_routine check);
+int platform_check_file(const char* name, const uint8_t* bytes, size_t count, char* why, size_t why_size);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -36,6 +36,22 @@ bool parse_number(const std::string& s, long lo, long hi, long* out) {
     return true;
 }
 
+// The words of `s`, split at white space as a stream would split them.
+std::vector<std::string> words_of(const std::string& s) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < s.size();) {
+        if (std::isspace(static_cast<unsigned char>(s[at]))) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end]))) ++end;
+        out.push_back(s.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
 int button_of(const std::string& s) {
     std::string b = lower(s);
     if (b == "left") return 0;
@@ -59,8 +75,6 @@ int script_key_code(const std::string& name) {
 }
 
 bool parse_script(const std::string& text, script* out, std::string* error) {
-    std::istringstream in(text);
-    std::string line;
     int line_no = 0;
     int64_t last = 0;
     int64_t pending_wait = 0;
@@ -75,7 +89,12 @@ bool parse_script(const std::string& text, script* out, std::string* error) {
         e.time_ms = last;
         out->events.push_back(e);
     };
-    while (std::getline(in, line)) {
+    // One line at each line feed; after a last line feed there is none.
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t first = line.find_first_not_of(" \t");
@@ -87,9 +106,7 @@ bool parse_script(const std::string& text, script* out, std::string* error) {
         size_t sp = rest.find(' ');
         std::string verb = lower(rest.substr(0, sp));
         std::string args = sp == std::string::npos ? "" : rest.substr(sp + 1);
-        std::istringstream words(args);
-        std::vector<std::string> w;
-        for (std::string x; words >> x;) w.push_back(x);
+        const std::vector<std::string> w = words_of(args);
         if (verb == "key") {
             if (w.empty() || w.size() > 2) return fail("key wants a key and an optional count");
             int code = script_key_code(w[0]);

@@ -4,7 +4,9 @@
 # and saved, then the layout loaded from the browser's storage, a train run
 # and the layout printed); compare.py then checks every dump, the canvas and
 # the printed page against what the headless layrun writes for the same
-# scripts in one folder.
+# scripts in one folder. Then page_test.py checks the page's own rules (the
+# addresses it takes, uploads, the question before a changed layout is left)
+# through Chromium's DevTools protocol.
 #
 #     web/tests/run.sh NATIVE_BUILD WEB_BUILD
 #
@@ -66,4 +68,9 @@ for _ in $(seq $((limit_s * 5))); do
 done
 [[ -e $last ]] || echo "the page did not finish the scripts within ${limit_s} s" >&2
 
-/usr/bin/python3 "$here/compare.py" "$scratch/native" "$scratch/reports" "${expected[@]}"
+kill "$browser" 2>/dev/null; wait "$browser" 2>/dev/null || true; browser=""
+
+result=0
+/usr/bin/python3 "$here/compare.py" "$scratch/native" "$scratch/reports" "${expected[@]}" || result=1
+/usr/bin/python3 "$here/page_test.py" "$native" "$web" "$scratch/page" || result=1
+exit "$result"

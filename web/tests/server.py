@@ -4,7 +4,12 @@ address, as `python3 -m http.server` does, and takes the page's reports:
 PUT /report/NAME stores the body as NAME in the report folder (complete or
 not at all). Writes the port it listens on into PORT_FILE once it listens.
 
-    server.py PAGE_DIR REPORT_DIR PORT_FILE
+    server.py PAGE_DIR REPORT_DIR PORT_FILE [--log FILE] [--any-origin]
+
+--log FILE: each request's method and path, a line each, into FILE.
+--any-origin: every answer allows pages of any origin to read it and to PUT
+(as a second site that allows cross-site reads would), so that a page that
+reaches it from elsewhere is stopped by nothing but its own rules.
 """
 import functools
 import http.server
@@ -15,8 +20,25 @@ import urllib.parse
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     reports = ''
+    log = ''
+    any_origin = False
+
+    def send_head(self):
+        self.note()
+        return super().send_head()
+
+    def note(self):
+        if self.log:
+            with open(self.log, 'a') as f:
+                f.write('%s %s\n' % (self.command, self.path))
+
+    def do_OPTIONS(self):
+        self.note()
+        self.send_response(204)
+        self.end_headers()
 
     def do_PUT(self):
+        self.note()
         path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
         name = path[len('/report/'):] if path.startswith('/report/') else ''
         if not name or '/' in name or name.startswith('.'):
@@ -33,6 +55,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def end_headers(self):
         # Every run of the page takes its files afresh.
         self.send_header('Cache-Control', 'no-store')
+        if self.any_origin:
+            self.send_header('Access-Control-Allow-Origin', '*')
+            self.send_header('Access-Control-Allow-Methods', 'GET, PUT')
+            self.send_header('Access-Control-Allow-Headers', '*')
         super().end_headers()
 
     def log_message(self, format, *args):
@@ -41,7 +67,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 def main():
     page_dir, report_dir, port_file = sys.argv[1:4]
+    options = sys.argv[4:]
     Handler.reports = report_dir
+    Handler.log = options[options.index('--log') + 1] if '--log' in options else ''
+    Handler.any_origin = '--any-origin' in options
     handler = functools.partial(Handler, directory=page_dir)
     with http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler) as server:
         with open(port_file + '.part', 'w') as f:

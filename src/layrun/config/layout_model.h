@@ -40,3 +40,11 @@ extern uint8_t label_pos[SWITCH_LETTERS][2];
 inline uint8_t& grid_cell(int col, int row) { return track_grid[col * GRID_ROWS + row]; }
 inline bool is_switch_code(int code) { return code >= CELL_SWITCH_H_WS && code <= CELL_SWITCH_V_NE; }
 inline bool letter_in_use(int k) { return switch_pos[k][0] != LETTER_UNUSED; }
+
+// Whether the layout, the model and its picture, holds work that is in no
+// file: each editing action of a tool marks it changed, a save or a load that
+// succeeds and an erase mark it kept. The platform is told of every change,
+// so that a host the user can close from outside asks before the work goes.
+void layout_edited();
+void layout_kept();
+bool layout_changed();

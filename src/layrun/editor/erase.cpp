@@ -16,6 +16,7 @@ void erase_layout() {
     std::memset(screen_image, 0, sizeof screen_image);
     for (auto* p : plane_buffers)
         if (p) std::memset(p, 0, PLANE_BUFFER_BYTES);
+    layout_kept();   // nothing of the user's is left to lose
 }
 
 void erase_command() {

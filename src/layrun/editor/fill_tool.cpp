@@ -6,6 +6,7 @@
 #include "editor.h"
 #include "g2/g2.h"
 #include "io/io.h"
+#include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
@@ -27,6 +28,7 @@ bool fill_row(int x, int y, int target, int colour) {
 }  // namespace
 
 void fill_at(int x, int y, int colour) {
+    layout_edited();
     const int target = read_point(x, y);
     for (int row = y; row >= 0 && fill_row(x, row, target, colour); --row) {
     }

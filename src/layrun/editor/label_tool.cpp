@@ -74,6 +74,7 @@ void label_switch(label_state& s) {
             label_pos[k][1] = static_cast<uint8_t>(j);
             switch_pos[k][0] = static_cast<uint8_t>(col);
             switch_pos[k][1] = static_cast<uint8_t>(row);
+            layout_edited();
         } else {
             s.waiting = true;
             s.letter = k;
@@ -100,6 +101,7 @@ void place_waiting_label(label_state& s) {
     label_pos[k][1] = static_cast<uint8_t>(row);
     switch_pos[k][0] = static_cast<uint8_t>(s.switch_col);
     switch_pos[k][1] = static_cast<uint8_t>(s.switch_row);
+    layout_edited();
     column_message("");
     s.waiting = false;
     pointer_show();

@@ -76,6 +76,7 @@ void layout_tool() {
                 stamp_at_cursor(bitmap, 1, 1);
                 pointer_show();
                 grid_cell((cursor_x - 4) / 8, (cursor_y - 3) / 8) = static_cast<uint8_t>(code);
+                layout_edited();
             }
             break;
         case KEY_ESC:

@@ -7,6 +7,7 @@
 #include "g2/g2.h"
 #include "io/io.h"
 #include "layrun/config/durations.h"
+#include "layrun/config/layout_model.h"
 #include "layrun/config/paths.h"
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
@@ -121,6 +122,7 @@ void stamp(library_state& s) {
         draw_cursor();
     }
     draw_picture(s.selected, cursor_x, cursor_y, 0, 0, 0);
+    layout_edited();
     if (!using_mouse()) draw_cursor();
 }
 

@@ -6,6 +6,7 @@
 #include "g2/g2.h"
 #include "io/io.h"
 #include "layrun/config/durations.h"
+#include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
@@ -101,6 +102,7 @@ void clear_box(paint_state& s) {
     const int top = s.anchor_y < cursor_y ? s.anchor_y : cursor_y;
     const int bottom = s.anchor_y < cursor_y ? cursor_y : s.anchor_y;
     for (int y = top; y <= bottom; ++y) line(s.anchor_x, y, cursor_x, y, 0, SOLID, 0, 1);
+    layout_edited();
     pointer_back();
     s.anchored = false;
 }
@@ -208,6 +210,7 @@ void brush_stamp() {
         draw_cursor();
     }
     draw_pattern(paint_brush, paint_colour, cursor_x, cursor_y, 0, 0);
+    layout_edited();
     pointer_back();
     set_last_point();
 }
@@ -215,6 +218,7 @@ void brush_stamp() {
 void brush_line(unsigned style) {
     pointer_away();
     line_8box(paint_last[0], paint_last[1], cursor_x, cursor_y, paint_colour, style, 0, 1, paint_brush);
+    layout_edited();
     set_last_point();
     pointer_back();
 }
@@ -223,6 +227,7 @@ void paint_mouse_handler(int /*buttons*/, int /*x*/, int /*y*/) {
     mouse_hide();
     mouse_pos(&cursor_x, &cursor_y);
     draw_pattern_area(paint_brush, paint_colour, cursor_x, cursor_y, 0, 0);
+    layout_edited();
     set_last_point();
     mouse_show();
 }

@@ -127,6 +127,7 @@ void draw_station(const uint8_t bitmaps[6][8], int orientation, int colour, int 
     if (cell2_drawn && mode == 0)
         grid_cell(cursor_x / 8 + marked_cell[orientation][0], cursor_y / 8 + marked_cell[orientation][1]) =
             CELL_STATION;
+    if (mode == 0) layout_edited();   // placed, not the preview
 }
 
 void station_tool() {

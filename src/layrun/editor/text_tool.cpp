@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "g2/g2.h"
 #include "io/io.h"
+#include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
@@ -47,6 +48,7 @@ void draw_glyph(const text_settings& t, int ch) {
     std::memcpy(g, t.font + (ch - 32) * 8, 8);
     if (t.vertical) rotate_pattern(g);
     draw_pattern_area(g, t.colour, cursor_x, cursor_y, t.orxor, 0);
+    layout_edited();
 }
 
 // Typing at the cursor until Enter, Esc, or the edge of the screen.
@@ -73,6 +75,7 @@ void type_text(const text_settings& t) {
                 draw_glyph(t, static_cast<unsigned char>(text[count]));
             else
                 draw_pattern_area(solid_pattern, 0, cursor_x, cursor_y, 0, 1);
+            layout_edited();
             draw_text_cursor(t);
             continue;
         }

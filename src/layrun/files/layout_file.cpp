@@ -24,6 +24,8 @@
 #include "layrun/screen/screen.h"
 #include "platform/dos_file.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 const char title_file_name[] = "layrun.ttl";
@@ -37,6 +39,18 @@ constexpr int CGA_ROW_BYTES = 80;
 constexpr int CGA_ODD_BANK = 8192;
 constexpr int SWITCH_BYTES = SWITCH_LETTERS * 4;
 constexpr int BASE_NAME_CHARS = 8;
+constexpr int GRID_SIZE_AT = FILE_HEADER_BYTES + 6;   // the bytes 39 and 25 of a layout file
+
+// A check's refusal: 0, with why in `why` when one is wanted.
+int refused(char* why, size_t why_size, const char* format, ...) {
+    if (why && why_size > 0) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(why, why_size, format, args);
+        va_end(args);
+    }
+    return 0;
+}
 
 void clear_screen() { setmode(getmode()); }
 
@@ -146,6 +160,16 @@ int write_layout_file(const char* path, const uint8_t* grid, const uint8_t (*swi
     return f < 0 ? 0 : close_reported(f);
 }
 
+int check_layout_bytes(const uint8_t* bytes, size_t count, char* why, size_t why_size) {
+    if (count < static_cast<size_t>(LAYOUT_FILE_BYTES))
+        return refused(why, why_size, "is %zu bytes long, and a layout file has %d", count, LAYOUT_FILE_BYTES);
+    const uint8_t* sizes = bytes + GRID_SIZE_AT;
+    if (sizes[0] != STORED_COLUMNS || sizes[1] != GRID_ROWS)
+        return refused(why, why_size, "stores %d columns and %d rows, and a layout file %d and %d", sizes[0], sizes[1],
+                       STORED_COLUMNS, GRID_ROWS);
+    return -1;
+}
+
 int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], uint8_t (*labels)[2]) {
     uint8_t bytes[LAYOUT_FILE_BYTES];
     size_t n = 0;
@@ -154,13 +178,12 @@ int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], ui
         n = dos_read(f, bytes, sizeof bytes);
         dos_close(f);
     }
-    const uint8_t* sizes = bytes + FILE_HEADER_BYTES + 6;
-    if (n != sizeof bytes || sizes[0] != STORED_COLUMNS || sizes[1] != GRID_ROWS) {
+    if (!check_layout_bytes(bytes, n, nullptr, 0)) {
         report_file_error();
         clear_model(grid, switches, labels);
         return 0;
     }
-    const uint8_t* cells = sizes + 2 + 6;
+    const uint8_t* cells = bytes + GRID_SIZE_AT + 2 + 6;
     std::memcpy(grid, cells, STORED_COLUMNS * GRID_ROWS);
     const uint8_t* table = cells + STORED_COLUMNS * GRID_ROWS + 6;
     for (int k = 0; k < SWITCH_LETTERS; ++k) {
@@ -204,6 +227,14 @@ int write_image_file(const char* path, const uint8_t* image) {
     return f < 0 ? 0 : close_reported(f);
 }
 
+int check_image_bytes(const uint8_t* bytes, size_t count, char* why, size_t why_size) {
+    if (count == 0) return refused(why, why_size, "is empty, and a picture file has %d bytes", IMAGE_FILE_BYTES);
+    if (bytes[0] != 0) return refused(why, why_size, "starts with the byte %d, and a picture file with 0", bytes[0]);
+    if (count < static_cast<size_t>(IMAGE_FILE_BYTES))
+        return refused(why, why_size, "is %zu bytes long, and a picture file has %d", count, IMAGE_FILE_BYTES);
+    return -1;
+}
+
 int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing) {
     std::memset(image, 0, SCREEN_IMAGE_BYTES);
     int f = dos_open(path, "rb");
@@ -211,36 +242,44 @@ int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing) {
         if (!quiet_if_missing) report_file_error();
         return 0;
     }
-    if (dos_getc(f) != 0) {
-        // A first byte other than 0 is refused quietly; a read that fails
-        // there is a file that cannot be read.
-        if (dos_close(f) != 0) report_file_error();
-        return 0;
+    // The file is read into image_file_bytes as it comes, each line shown
+    // in `image` as soon as it is read; a file that is no picture file is
+    // not read past its first byte.
+    uint8_t* bytes = image_file_bytes;
+    const int first = dos_getc(f);
+    bytes[0] = static_cast<uint8_t>(first);
+    size_t n = first < 0 ? 0 : 1;
+    bool whole = first == 0;
+    if (whole) {
+        n += dos_read(f, bytes + 1, FILE_HEADER_BYTES);
+        whole = n == 1 + FILE_HEADER_BYTES;
     }
-    uint8_t header[FILE_HEADER_BYTES];
-    bool whole = dos_read(f, header, sizeof header) == sizeof header;
     for (int i = 0; whole && i < SCREEN_ROWS; ++i) {
-        uint8_t line[LINE_BYTES];
-        size_t n = dos_read(f, line, sizeof line);
-        whole = n == sizeof line;
+        uint8_t* line = bytes + 1 + FILE_HEADER_BYTES + LINE_BYTES * i;
+        const size_t got = dos_read(f, line, LINE_BYTES);
+        n += got;
+        whole = got == LINE_BYTES;
         if (display_mode == 13) {
-            std::memcpy(image + LINE_BYTES * i, line, n);
+            std::memcpy(image + LINE_BYTES * i, line, got);
             continue;
         }
         // Each colour modulo 4: a picture saved in EGA shows in CGA.
         uint8_t* row = image + (i < 100 ? CGA_ROW_BYTES * i : CGA_ODD_BANK + CGA_ROW_BYTES * (i - 100));
-        for (size_t m = 0; 2 * m + 1 < n; ++m) {
+        for (size_t m = 0; 2 * m + 1 < got; ++m) {
             const uint8_t a = line[2 * m], b = line[2 * m + 1];
             row[m] = static_cast<uint8_t>((((a >> 4) & 3) << 6) | ((a & 3) << 4) | (((b >> 4) & 3) << 2) | (b & 3));
         }
     }
-    dos_close(f);
-    if (!whole) {
-        report_file_error();
-        return 0;
+    const bool closed = dos_close(f) == 0;
+    if (check_image_bytes(bytes, n, nullptr, 0)) {
+        if (display_mode == 13) build_planes();
+        return -1;
     }
-    if (display_mode == 13) build_planes();
-    return -1;
+    // A first byte other than 0 is refused quietly, unless it could not be
+    // read; a file cut short is reported.
+    if (first != 0 && closed) return 0;
+    report_file_error();
+    return 0;
 }
 
 // ---------------------------------------------------------------- File menu
@@ -302,6 +341,7 @@ void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
         if (!saved) report_file_error();
     }
     if (saved) {
+        layout_kept();
         makebox(21, 27, 25, 2, 0);
         xy_putstr(22, 28, "File saved successfully", 7);
         any_key_pause();
@@ -327,6 +367,7 @@ void load_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
     }
     xy_putstr(9, 29, "Loading track image", 7);
     if (read_image_file(scr_path, image)) {
+        layout_kept();
         makebox(21, 27, 25, 2, 0);
         xy_putstr(22, 28, "File loaded successfully", 7);
         any_key_pause();

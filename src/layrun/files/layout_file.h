@@ -13,6 +13,7 @@
 // All words are little-endian.
 #include "layrun/config/paths.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int LAYOUT_FILE_BYTES = 1227;
@@ -35,6 +36,18 @@ int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], ui
 // be absent).
 int write_image_file(const char* path, const uint8_t* image);
 int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing = false);
+
+// What read_layout_file and read_image_file make of a file, given all its
+// `count` bytes: -1 when the reader takes them (a layout file's bytes after
+// its 1227th, and a picture file's after its 32129th, are not read), 0 when
+// it refuses them. With `why` (at most `why_size` bytes, may be null) a
+// refusal says why, as the rest of a sentence that starts with the file's
+// name: "is 1000 bytes long, and a layout file has 1227". The readers take
+// their verdict from these; whatever brings such files in from elsewhere (the
+// browser page's upload) asks them too, so that it takes what the program
+// can read and nothing else.
+int check_layout_bytes(const uint8_t* bytes, size_t count, char* why, size_t why_size);
+int check_image_bytes(const uint8_t* bytes, size_t count, char* why, size_t why_size);
 
 // The File menu's commands, on the text screen; `path` is the data path,
 // `name` layout_name. Save writes both

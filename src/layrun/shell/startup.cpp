@@ -4,6 +4,7 @@
 // path always ends within its 80 bytes.
 #include "startup.h"
 
+#include "file_checks.h"
 #include "g2/g2.h"
 #include "io/io.h"
 #include "layrun/config/settings.h"
@@ -50,6 +51,7 @@ void load_settings() {
         if (display_mode == 13 && !allocate_plane_buffers()) out_of_memory();
     }
     erase_layout();
+    platform_file_check(check_data_file);
 }
 
 void quit_program() {

@@ -46,9 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +72,12 @@ EM_ASYNC_JS(void, page_sleep, (double ms), {
         Module.layrunWake = done;
         timer = setTimeout(done, ms);
     });
+});
+
+// Whether the page asks before it is left: the program holds unsaved work
+// (platform_unsaved_work).
+EM_JS(void, page_guard_leaving, (int guard), {
+    Module.layrunUnsaved = guard != 0;
 });
 
 EM_JS(void, page_wake, (), {
@@ -151,7 +155,10 @@ private:
     void handle(const host_input& in);
     // Input wakes a poll (but, as in the window, does not make the polls
     // after it take a millisecond each again).
-    void input_arrived() { input_came_ = true; }
+    void input_arrived() {
+        input_came_ = true;
+        check_pending_ = true;   // the mouse driver's event routine may have drawn
+    }
     void pointer_to_driver(double cx, double cy, int* x, int* y, double* per_x, double* per_y) const;
     void update_host_cursor();
     bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
@@ -177,6 +184,7 @@ private:
     int64_t last_look_ms_ = -1000000;
     int shown_blink_phase_ = -1;
     bool check_pending_ = true;  // the program ran since the screen was last looked at
+    bool change_seen_ = false;   // a change of the screen, seen before its frame was due
     bool force_ = true;          // the canvas needs drawing even if the screen did not change
     int depth_ = 0;              // nested waits (a mouse event routine may call the driver)
     bool input_came_ = false;    // input arrived during the current wait
@@ -190,6 +198,7 @@ private:
     bool buttons_held_ = false;
     bool host_cursor_hidden_ = false;
     std::string overlays_;   // what the last frame drew over the screen (present_now)
+    bool guard_told_ = false;    // what the page was last told of the unsaved work
 };
 
 void dump_for_page(const std::string& file) {
@@ -202,14 +211,13 @@ void dump_for_page(const std::string& file) {
     if (name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0) {
         std::string shown = path.substr(0, path.size() - png.size()) + ".canvas";
         std::string overlays = the_web_backend->present_now();
-        if (!web_picture::capture(shown + ".png")) {
-            std::fprintf(stderr, "dump %s: the browser did not give a picture of the canvas\n", name.c_str());
-            return;
-        }
         // What the canvas shows over the screen, for whoever compares the two.
-        std::ofstream(shown + ".txt") << overlays;
-        web_dump_written(shown + ".txt");
-        web_dump_written(shown + ".png");
+        if (FILE* f = std::fopen((shown + ".txt").c_str(), "wb")) {
+            std::fwrite(overlays.data(), 1, overlays.size(), f);
+            std::fclose(f);
+            web_dump_written(shown + ".txt");
+        }
+        web_picture::capture(shown + ".png");
     }
 }
 
@@ -233,13 +241,15 @@ bool web_backend::open() {
 // The page's input script, when it handed one over. One that cannot be
 // parsed ends the program with status 2, as in the headless back end.
 bool web_backend::load_script() {
-    std::ifstream in(WEB_SCRIPT_FILE, std::ios::binary);
+    FILE* in = std::fopen(WEB_SCRIPT_FILE, "rb");
     if (!in) return true;
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) text.append(block, n);
+    std::fclose(in);
     script s;
     std::string error;
-    if (!parse_script(text.str(), &s, &error)) {
+    if (!parse_script(text, &s, &error)) {
         std::fprintf(stderr, "%s: script %s, %s\n", opt_.program.c_str(), web_script_name().c_str(), error.c_str());
         platform_exit(2);
     }
@@ -412,6 +422,13 @@ void web_backend::wait_for(int64_t until_ms, wake on) {
     if (depth_ > 0 && until_ms <= now) return;   // a nested poll: the outer wait takes the events
     ++depth_;
     check_pending_ = true;
+    // Within a frame of the last look the wait need not wake for the next
+    // frame unless the program has changed the screen meanwhile: a tick's
+    // pacing, right after the poll that showed its frame, mostly has not.
+    if (now - last_look_ms_ < FRAME_INTERVAL_MS && !change_seen_ && !force_) {
+        change_seen_ = machine_screen_changed();
+        check_pending_ = change_seen_;
+    }
     input_came_ = false;
     if (player_ && until_ms > now) player_->program_waits();
     // The program waits for a key: show the screen as it stands now.
@@ -433,7 +450,14 @@ void web_backend::wait_for(int64_t until_ms, wake on) {
         if (text_cursor_blinks()) next = std::min(next, next_blink_ms(now));
         if (look_wanted(now)) next = std::min(next, last_look_ms_ + FRAME_INTERVAL_MS);
         int64_t timeout = std::clamp<int64_t>(next - now, 0, MAX_SLEEP_MS);
-        if (timeout > 0) page_sleep(static_cast<double>(timeout));
+        if (timeout <= 0) continue;
+        // The page acts only while the program sleeps: it knows then whether
+        // closing it would lose work.
+        if (platform_has_unsaved_work() != guard_told_) {
+            guard_told_ = !guard_told_;
+            page_guard_leaving(guard_told_ ? 1 : 0);
+        }
+        page_sleep(static_cast<double>(timeout));
     }
     if (--depth_ == 0 && player_) player_->wait_ended();
 }
@@ -444,7 +468,8 @@ void web_backend::look(int64_t now) {
     last_look_ms_ = now;
     check_pending_ = false;
     update_host_cursor();
-    bool changed = machine_screen_changed();
+    bool changed = machine_screen_changed() || change_seen_;
+    change_seen_ = false;
     if (!changed && !force_ && !blink_due(now)) return;
     int phase = blink_phase(now);
     int w = 0, h = 0;
@@ -465,6 +490,7 @@ void web_backend::shutdown() {
     sound_.tone_off(now_ms());
     sound_.settle(INT64_MAX / 2);
     page_pointer_hidden(0);
+    page_guard_leaving(0);   // the program has ended: what it held is gone
     the_web_backend = nullptr;
 }
 

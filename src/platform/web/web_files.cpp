@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/host_storage.h"
+#include "platform/platform.h"
 #include "platform/samples.h"
 
 #include <emscripten/em_js.h>
@@ -90,3 +91,11 @@ std::string web_script_name() {
 }
 
 void web_dump_written(const std::string& path) { page_dump_written(path.c_str()); }
+
+// For the page's upload (web/page.js): the program's check of a file it is
+// given before the file is stored.
+extern "C" EMSCRIPTEN_KEEPALIVE int layrun_check_file(const char* name, const uint8_t* bytes, int count, char* why,
+                                                      int why_size) {
+    return platform_check_file(name, bytes, count > 0 ? static_cast<size_t>(count) : 0, why,
+                               why_size > 0 ? static_cast<size_t>(why_size) : 0);
+}

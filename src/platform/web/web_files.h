@@ -25,3 +25,8 @@ std::string web_script_name();
 // A dump of the script was written to `path` (in WEB_DUMP_DIR): the page
 // lists it, and hands it on where its address asks.
 void web_dump_written(const std::string& path);
+
+// The page asks the program, before it stores an uploaded file, whether the
+// program would read it (platform_check_file), through the exported
+// layrun_check_file(name, bytes, count, why, why_size). It may do so while
+// the program waits, as the page's event callbacks do; never after the end.

@@ -2,11 +2,14 @@
 // whole-number enlargement without smoothing, and that drawn with smoothing
 // into the page's canvas. The two steps are the canvas's own drawImage.
 //
-// A frame that changes only part of the screen (a train's car moving) redraws
-// only that part: the changed box of the screen is enlarged, and the page's
-// canvas is drawn again only within the box's place there and the reach of
-// the smoothing around it. The drawing is the whole picture's, clipped, so
-// those pixels come out as a whole frame would give them.
+// A frame that changes only parts of the screen (the cars of the trains
+// moving) redraws only those: only the changed boxes of the screen
+// (picture_changes.h) are converted and handed to the page, only they are
+// enlarged, and the page's canvas is drawn again only within their places
+// there and the reach of the smoothing around them. The drawing is the whole
+// picture's, clipped, so those pixels come out as a whole frame would give
+// them. The page's canvas is desynchronized: its frames go to the browser's
+// compositor on their own, without a frame of the whole page each time.
 #include "web_picture.h"
 
 #include <emscripten/em_js.h>
@@ -14,141 +17,131 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
-// Takes the box (bx, by, bw, bh) of `w` x `h` RGBA pixels into the picture
-// and draws it (bw = 0: all of it, with the bars). The canvases are kept on
-// Module.webPicture; Module.redrawPicture() draws the whole picture again
-// (the page calls it when it has resized the canvas). The first picture is
-// announced to the page with its time since the page opened.
-EM_JS(void, picture_draw, (const uint8_t* rgba, int w, int h, int bx, int by, int bw, int bh), {
+// Takes `count` boxes (x, y, w, h in `boxes`) of the screen, `w` x `h`
+// pixels, into the picture, their RGBA pixels in `rgba` box after box (with
+// `whole`, the one box is all of it, drawn with the bars). The canvases are
+// kept on Module.webPicture; Module.redrawPicture() draws the whole picture
+// again (the page calls it when it has resized the canvas). The first
+// picture is announced to the page with its time since the page opened.
+EM_JS(void, picture_draw, (const uint8_t* rgba, int w, int h, const int* boxes, int count, int whole), {
     var p = Module.webPicture;
     if (!p) {
         p = Module.webPicture = { source: document.createElement("canvas"), big: document.createElement("canvas") };
-        // Draws the box (in screen pixels) of the picture, or all of it.
-        p.draw = function(box) {
-            var out = Module.canvas;
-            if (!out || !p.image) return;
-            var ow = out.width, oh = out.height, sw = p.source.width, sh = p.source.height;
+        // Where the picture goes in the page's canvas: its place (rx, ry,
+        // rw, rh) and the whole-number enlargement (fx, fy) before smoothing.
+        p.place = function() {
+            var out = Module.canvas, sw = p.source.width, sh = p.source.height;
+            var ow = out.width, oh = out.height;
             var rw = ow, rh = Math.floor(ow * 3 / 4);
             if (rh > oh) { rh = oh; rw = Math.floor(oh * 4 / 3); }
             rw = Math.max(rw, 1); rh = Math.max(rh, 1);
-            var rx = Math.floor((ow - rw) / 2), ry = Math.floor((oh - rh) / 2);
-            var fx = Math.max(1, Math.floor(rw / sw)), fy = Math.max(1, Math.floor(rh / sh));
-            if (p.big.width != sw * fx || p.big.height != sh * fy) {
-                p.big.width = sw * fx;
-                p.big.height = sh * fy;
-                box = null;
+            return { ow: ow, oh: oh, sw: sw, sh: sh, rx: Math.floor((ow - rw) / 2), ry: Math.floor((oh - rh) / 2),
+                     rw: rw, rh: rh, fx: Math.max(1, Math.floor(rw / sw)), fy: Math.max(1, Math.floor(rh / sh)) };
+        };
+        // Draws the boxes (in screen pixels) of the picture, or all of it.
+        // Each step draws the whole picture, clipped to the boxes, so that
+        // their pixels come out as a whole frame would give them.
+        p.draw = function(list) {
+            var out = Module.canvas;
+            if (!out || !p.drawn) return;
+            var g = p.place();
+            if (p.big.width != g.sw * g.fx || p.big.height != g.sh * g.fy) {
+                p.big.width = g.sw * g.fx;
+                p.big.height = g.sh * g.fy;
+                list = null;
             }
             var b = p.big.getContext("2d");
-            var c = out.getContext("2d", { alpha: false });
+            var c = out.getContext("2d", { alpha: false, desynchronized: true });
             b.imageSmoothingEnabled = false;
             c.imageSmoothingEnabled = true;
             c.imageSmoothingQuality = "low";
-            if (!box) {
-                b.drawImage(p.source, 0, 0, sw * fx, sh * fy);
+            if (!list) {
+                b.drawImage(p.source, 0, 0, g.sw * g.fx, g.sh * g.fy);
                 c.fillStyle = "#000";
-                c.fillRect(0, 0, ow, oh);
-                c.drawImage(p.big, rx, ry, rw, rh);
+                c.fillRect(0, 0, g.ow, g.oh);
+                c.drawImage(p.big, g.rx, g.ry, g.rw, g.rh);
                 return;
             }
             b.save();
             b.beginPath();
-            b.rect(box[0] * fx, box[1] * fy, box[2] * fx, box[3] * fy);
-            b.clip();
-            b.drawImage(p.source, 0, 0, sw * fx, sh * fy);
-            b.restore();
-            // The box's place in the picture, and two pixels more on each
-            // side: the smoothing reaches one pixel of the enlargement.
-            var x0 = Math.max(rx, Math.floor(rx + box[0] * rw / sw) - 2);
-            var y0 = Math.max(ry, Math.floor(ry + box[1] * rh / sh) - 2);
-            var x1 = Math.min(rx + rw, Math.ceil(rx + (box[0] + box[2]) * rw / sw) + 2);
-            var y1 = Math.min(ry + rh, Math.ceil(ry + (box[1] + box[3]) * rh / sh) + 2);
             c.save();
             c.beginPath();
-            c.rect(x0, y0, x1 - x0, y1 - y0);
+            for (var i = 0; i < list.length; i += 4) {
+                var x = list[i], y = list[i + 1], w = list[i + 2], h = list[i + 3];
+                b.rect(x * g.fx, y * g.fy, w * g.fx, h * g.fy);
+                // The box's place in the picture, and two pixels more on
+                // each side: the smoothing reaches one pixel of the
+                // enlargement.
+                var x0 = Math.max(g.rx, Math.floor(g.rx + x * g.rw / g.sw) - 2);
+                var y0 = Math.max(g.ry, Math.floor(g.ry + y * g.rh / g.sh) - 2);
+                var x1 = Math.min(g.rx + g.rw, Math.ceil(g.rx + (x + w) * g.rw / g.sw) + 2);
+                var y1 = Math.min(g.ry + g.rh, Math.ceil(g.ry + (y + h) * g.rh / g.sh) + 2);
+                c.rect(x0, y0, x1 - x0, y1 - y0);
+            }
+            b.clip();
+            b.drawImage(p.source, 0, 0, g.sw * g.fx, g.sh * g.fy);
+            b.restore();
             c.clip();
-            c.drawImage(p.big, rx, ry, rw, rh);
+            c.drawImage(p.big, g.rx, g.ry, g.rw, g.rh);
             c.restore();
         };
         Module.redrawPicture = function() { p.draw(null); };
     }
-    var whole = bw == 0;
-    if (p.source.width != w || p.source.height != h || !p.image) {
+    if (p.source.width != w || p.source.height != h) {
         p.source.width = w;
         p.source.height = h;
-        p.image = new ImageData(w, h);
-        whole = true;
+        whole = 1;
     }
-    p.image.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
-    if (whole) {
-        p.source.getContext("2d").putImageData(p.image, 0, 0);
-        p.draw(null);
-    } else {
-        p.source.getContext("2d").putImageData(p.image, 0, 0, bx, by, bw, bh);
-        p.draw([bx, by, bw, bh]);
+    var s = p.source.getContext("2d");
+    var list = HEAP32.subarray(boxes >> 2, (boxes >> 2) + 4 * count);
+    for (var i = 0, at = rgba; i < list.length; i += 4) {
+        var bw = list[i + 2], bh = list[i + 3];
+        s.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, at, bw * bh * 4), bw, bh), list[i], list[i + 1]);
+        at += bw * bh * 4;
     }
+    p.drawn = true;
+    p.draw(whole ? null : list);
     if (!p.shown) {
         p.shown = true;
         if (Module.layrunFirstPicture) Module.layrunFirstPicture(performance.now());
     }
 });
 
-// Encodes the page's canvas as PNG into the file `path`: 1, or 0 on failure.
-EM_ASYNC_JS(int, picture_capture, (const char* path), {
+// Starts encoding the page's canvas as PNG into the file `path` and returns:
+// the canvas is taken as it stands at the call, and the program goes on while
+// the browser encodes it (a large canvas takes a good part of a tick). The
+// page is told of the file as of a dump when it is written; the page waits
+// for what is under way (Module.layrunPending) before it reports an end.
+EM_JS(void, picture_capture, (const char* path), {
     var name = UTF8ToString(path);
     var out = Module.canvas;
-    if (!out) return 0;
-    var blob = await new Promise(function(resolve) { out.toBlob(resolve, "image/png"); });
-    if (!blob) return 0;
-    FS.writeFile(name, new Uint8Array(await blob.arrayBuffer()));
-    return 1;
+    var done = new Promise(function(resolve) {
+        if (out) out.toBlob(resolve, "image/png"); else resolve(null);
+    }).then(function(blob) {
+        if (!blob) throw new Error("the browser did not give a picture of the canvas");
+        return blob.arrayBuffer();
+    }).then(function(bytes) {
+        FS.writeFile(name, new Uint8Array(bytes));
+        Module.layrunDumpWritten(name);
+    }).catch(function(e) {
+        err("dump " + name.split("/").pop() + ": " + e.message);
+    });
+    (Module.layrunPending = Module.layrunPending || []).push(done);
 });
 
 }  // namespace
 
 void web_picture::show(const uint32_t* screen, int w, int h, bool whole) {
-    const size_t n = static_cast<size_t>(w) * h;
-    if (shown_w_ != w || shown_h_ != h) {
-        shown_.assign(n, 0);
-        whole = true;
-    }
-    // The box of the pixels that differ from those last shown.
-    int left = w, right = 0, top = h, bottom = 0;
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* now = screen + static_cast<size_t>(y) * w;
-        uint32_t* was = shown_.data() + static_cast<size_t>(y) * w;
-        if (!whole && std::memcmp(now, was, w * sizeof(uint32_t)) == 0) continue;
-        int l = 0, r = w;
-        while (!whole && now[l] == was[l]) ++l;
-        while (!whole && now[r - 1] == was[r - 1]) --r;
-        left = std::min(left, l);
-        right = std::max(right, r);
-        top = std::min(top, y);
-        bottom = y + 1;
-        std::memcpy(was, now, w * sizeof(uint32_t));
-    }
-    shown_w_ = w;
-    shown_h_ = h;
-    if (!whole && bottom == 0) return;
-    rgba_.resize(n * 4);
-    uint8_t* out = rgba_.data();
-    for (size_t i = 0; i < n; ++i, out += 4) {
-        uint32_t p = screen[i];
-        out[0] = static_cast<uint8_t>(p >> 16);
-        out[1] = static_cast<uint8_t>(p >> 8);
-        out[2] = static_cast<uint8_t>(p);
-        out[3] = 255;
-    }
-    if (whole)
-        picture_draw(rgba_.data(), w, h, 0, 0, 0, 0);
-    else
-        picture_draw(rgba_.data(), w, h, left, top, right - left, bottom - top);
+    const std::vector<picture_box>& boxes = changes_.update(screen, w, h, whole);
+    if (boxes.empty()) return;
+    static_assert(sizeof(picture_box) == 4 * sizeof(int), "the page reads the boxes as four ints each");
+    picture_draw(changes_.rgba().data(), w, h, &boxes[0].x, static_cast<int>(boxes.size()), whole ? 1 : 0);
 }
 
-bool web_picture::capture(const std::string& path) { return picture_capture(path.c_str()) == 1; }
+void web_picture::capture(const std::string& path) { picture_capture(path.c_str()); }
 
 picture_area web_picture_area(double out_w, double out_h) {
     double w = out_w, h = std::floor(out_w * 3 / 4);

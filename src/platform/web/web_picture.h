@@ -5,24 +5,25 @@
 // nearest neighbour, then smoothed to the 4:3 picture rectangle, centred,
 // with black bars around it. The page sizes the canvas (at the display's
 // pixel ratio) and has the last picture drawn again when it does. A frame
-// draws only the part of the screen that changed.
+// draws only the parts of the screen that changed, at the page's next
+// animation frame.
+#include "platform/picture_changes.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class web_picture {
 public:
-    // Shows `screen`, `w` x `h` pixels: the part that differs from the
+    // Shows `screen`, `w` x `h` pixels: the parts that differ from the
     // screen last shown, or all of it when `whole`.
     void show(const uint32_t* screen, int w, int h, bool whole);
-    // Writes the canvas as it stands into the PNG file `path`; false when the
-    // browser could not encode it.
-    static bool capture(const std::string& path);
+    // Writes the canvas as it stands into the PNG file `path`, encoded while
+    // the program goes on; the page is told of the file when it is written
+    // (web_dump_written), or standard error says why it could not be.
+    static void capture(const std::string& path);
 
 private:
-    std::vector<uint32_t> shown_;   // the screen as last shown
-    int shown_w_ = 0, shown_h_ = 0;
-    std::vector<uint8_t> rgba_;     // the screen as the canvas takes it
+    picture_changes changes_;
 };
 
 // The 4:3 picture rectangle of an output `out_w` x `out_h` (any unit), centred.
