@@ -5,7 +5,7 @@
 // display; the cost is the program's, the display server's copy is not in it.
 #include "platform/backend.h"
 #include "platform/video.h"
-#include "platform/window_picture.h"
+#include "platform/window/window_picture.h"
 
 #include <benchmark/benchmark.h>
 

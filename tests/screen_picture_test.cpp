@@ -7,8 +7,8 @@
 #include "platform/palette.h"
 #include "platform/text_font.h"
 #include "platform/video.h"
-#include "platform/window_mouse.h"
-#include "platform/window_picture.h"
+#include "platform/window/window_mouse.h"
+#include "platform/window/window_picture.h"
 
 #include <gtest/gtest.h>
 

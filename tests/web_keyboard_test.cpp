@@ -1,6 +1,6 @@
 // The browser back end's keyboard: key events of the page translated into
 // the program's key codes, and the PC's own key repeat.
-#include "platform/web_keyboard.h"
+#include "platform/web/web_keyboard.h"
 
 #include <gtest/gtest.h>
 

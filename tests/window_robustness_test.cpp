@@ -10,8 +10,8 @@
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
-#include "platform/window_icons.h"
-#include "platform/window_keyboard.h"
+#include "platform/window/window_icons.h"
+#include "platform/window/window_keyboard.h"
 
 #include <gtest/gtest.h>
 

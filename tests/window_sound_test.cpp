@@ -1,7 +1,7 @@
 // The window back end's speaker keeps its audio device open only while it
 // sounds and for a quiet spell after, as an open device costs CPU even when
 // it plays silence.
-#include "platform/window_sound.h"
+#include "platform/window/window_sound.h"
 
 #include <gtest/gtest.h>
 

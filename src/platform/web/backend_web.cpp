@@ -34,7 +34,7 @@
 #include "platform/script_player.h"
 #include "platform/video.h"
 #include "web_files.h"
-#include "platform/web_keyboard.h"
+#include "platform/web/web_keyboard.h"
 #include "web_picture.h"
 #include "web_sound.h"
 

@@ -2,7 +2,7 @@
 // '.' is transparent, 0..9 and a..f the sixteen EGA colours.
 #include "window_icons.h"
 
-#include "palette.h"
+#include "platform/palette.h"
 
 #include <cstring>
 

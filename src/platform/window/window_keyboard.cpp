@@ -2,9 +2,9 @@
 // program's key codes, typed text, and the PC's key repeat.
 #include "window_keyboard.h"
 
-#include "backend.h"
-#include "pc_keys.h"
-#include "text_font.h"
+#include "platform/backend.h"
+#include "platform/pc_keys.h"
+#include "platform/text_font.h"
 
 #include <climits>
 

@@ -4,10 +4,10 @@
 // finds nothing (1 ms), or in a pause. Script events are applied at their
 // times, so the same script always gives the same run; the run ends as
 // script_player.h says.
-#include "backend.h"
-#include "platform.h"
-#include "script.h"
-#include "script_player.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/script.h"
+#include "platform/script_player.h"
 
 #include <algorithm>
 #include <cerrno>

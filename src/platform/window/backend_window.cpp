@@ -37,13 +37,13 @@
 // time (script_player.h), and the host's keyboard and mouse are not read
 // meanwhile, so that the run is the script's; dumps are written as the
 // headless back end writes them, and the run ends by the same rule.
-#include "backend.h"
-#include "host_signals.h"
-#include "idle_pacing.h"
-#include "platform.h"
-#include "script.h"
-#include "script_player.h"
-#include "video.h"
+#include "platform/backend.h"
+#include "platform/host_signals.h"
+#include "platform/idle_pacing.h"
+#include "platform/platform.h"
+#include "platform/script.h"
+#include "platform/script_player.h"
+#include "platform/video.h"
 #include "window_icons.h"
 #include "window_keyboard.h"
 #include "window_mouse.h"

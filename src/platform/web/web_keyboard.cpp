@@ -2,8 +2,8 @@
 // events to the program's key codes, and the PC's key repeat.
 #include "web_keyboard.h"
 
-#include "pc_keys.h"
-#include "text_font.h"
+#include "platform/pc_keys.h"
+#include "platform/text_font.h"
 
 #include <climits>
 #include <cstdlib>

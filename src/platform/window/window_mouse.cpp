@@ -2,8 +2,8 @@
 // picture rectangle into driver coordinates.
 #include "window_mouse.h"
 
-#include "backend.h"
-#include "video.h"
+#include "platform/backend.h"
+#include "platform/video.h"
 #include "window_picture.h"
 
 #include <algorithm>

@@ -1,0 +1,39 @@
+#pragma once
+// What the parts of the emulated PC share (internal to the platform layer).
+// Each part keeps its state in a file of its own: start.cpp (the options,
+// the start and the end of the process), clock.cpp (program time, pauses,
+// polls and the work between them), video.cpp (video memory and what the
+// screen showed), keyboard.cpp (the keyboard buffer), mouse.cpp (the mouse
+// driver) and speaker.cpp.
+#include "backend.h"
+
+#include <cstdint>
+
+// The back end that platform_start made, and the options it was given.
+backend& machine_backend();
+const platform_options& machine_options();
+
+// An input step of the program: the back end takes in host input and lets
+// program time pass until `until_ms` (a key in the buffer ends it when
+// `wake_on_key`; with `pacing`, a pause to an absolute deadline, as
+// backend::pace_until). Then a signal that asks the program to end is
+// carried out, and the mouse's event routine hears of any movement.
+void machine_input_step(int64_t until_ms, bool wake_on_key, bool pacing = false);
+// A poll of the program that found no input: one poll's worth of program
+// time, or more when the program only waits (backend::idle_poll).
+void machine_poll_once();
+
+// A new machine: each part as at power-on.
+void machine_video_start();
+void machine_keyboard_start();
+void machine_mouse_start();
+
+// True when the mode, the text cursor or the displayed video memory changed
+// since this was last asked (machine_worked_since_poll asks it at each poll).
+bool machine_video_changed_since_poll();
+
+// The program is at one of its input steps (true) or back at its own work:
+// the mouse driver calls the event routine at each movement meanwhile.
+void machine_mouse_at_input_step(bool at);
+// Calls the event routine for movement it has not heard of yet.
+void machine_mouse_catch_up();

@@ -1,0 +1,175 @@
+// The mouse driver (interrupt 33h): the state that the back ends feed with
+// host motion and buttons, and the driver functions the programs call.
+#include "machine.h"
+#include "mouse.h"
+
+#include <algorithm>
+
+namespace {
+
+struct mouse_state {
+    int show_count = -1;      // pointer shown when 0
+    int x = 320, y = 100;
+    int buttons = 0;
+    int presses[2] = {0, 0};
+    int releases[2] = {0, 0};
+    int press_x[2] = {0, 0}, press_y[2] = {0, 0};
+    int release_x[2] = {0, 0}, release_y[2] = {0, 0};
+    int mickeys_x = 0, mickeys_y = 0;
+    double frac_x = 0, frac_y = 0;
+    int ratio_x = 8, ratio_y = 16;   // mickeys per 8 pixels
+    int event_mask = 0;
+    bool moved = false;       // the pointer moved since the event routine was last called
+    mouse_event_routine routine = nullptr;
+    bool in_use = false;
+};
+mouse_state mouse;
+
+// The driver calls the event routine for pointer movement only while the
+// program is at one of its input steps (its polls, its waits for a key, its
+// pauses), never from inside a driver call, so that the routine never runs
+// in the middle of the program's own drawing. Within an input step it is
+// called at each movement, with the pointer where that movement put it; a
+// movement while the routine runs is reported when it returns.
+bool at_input_step = false;
+bool in_event_routine = false;
+
+void call_event_routine() {
+    while (mouse.moved && !in_event_routine) {
+        mouse.moved = false;
+        if (!mouse.routine || !(mouse.event_mask & 1)) return;
+        in_event_routine = true;
+        mouse.routine(mouse.buttons, mouse.x, mouse.y);
+        in_event_routine = false;
+    }
+}
+
+}  // namespace
+
+void machine_mouse_start() {
+    mouse = mouse_state{};
+    at_input_step = false;
+    in_event_routine = false;
+}
+
+void machine_mouse_at_input_step(bool at) { at_input_step = at; }
+
+void machine_mouse_catch_up() { call_event_routine(); }
+
+bool mouse_driver_present() { return !machine_options().no_mouse; }
+
+void machine_mouse_set_position(int x, int y) {
+    int nx = std::clamp(x, 0, 639);
+    int ny = std::clamp(y, 0, 199);
+    bool moved = nx != mouse.x || ny != mouse.y;
+    mouse.x = nx;
+    mouse.y = ny;
+    if (!moved) return;
+    mouse.moved = true;
+    if (at_input_step) call_event_routine();
+}
+
+void machine_mouse_add_mickeys(int mx, int my) {
+    mouse.mickeys_x += mx;
+    mouse.mickeys_y += my;
+}
+
+void machine_mouse_motion_pixels(double dx, double dy) {
+    mouse.frac_x += dx * mouse.ratio_x / 8.0;
+    mouse.frac_y += dy * mouse.ratio_y / 8.0;
+    int mx = static_cast<int>(mouse.frac_x);
+    int my = static_cast<int>(mouse.frac_y);
+    mouse.frac_x -= mx;
+    mouse.frac_y -= my;
+    machine_mouse_add_mickeys(mx, my);
+}
+
+void machine_mouse_button(int button, bool down) {
+    if (button < 0 || button > 1) return;
+    int bit = 1 << button;
+    if (down == ((mouse.buttons & bit) != 0)) return;
+    if (down) {
+        mouse.buttons |= bit;
+        ++mouse.presses[button];
+        mouse.press_x[button] = mouse.x;
+        mouse.press_y[button] = mouse.y;
+    } else {
+        mouse.buttons &= ~bit;
+        ++mouse.releases[button];
+        mouse.release_x[button] = mouse.x;
+        mouse.release_y[button] = mouse.y;
+    }
+}
+
+bool machine_mouse_pointer_visible() { return mouse.show_count >= 0; }
+void machine_mouse_ratio(int* horizontal, int* vertical) {
+    *horizontal = mouse.ratio_x;
+    *vertical = mouse.ratio_y;
+}
+void machine_mouse_position(int* x, int* y) {
+    *x = mouse.x;
+    *y = mouse.y;
+}
+bool machine_mouse_in_use() { return mouse.in_use; }
+int machine_mouse_buttons() { return mouse.buttons; }
+
+void mouse_set_event_routine(int mask, mouse_event_routine routine) {
+    mouse.event_mask = routine ? mask : 0;
+    mouse.routine = mask ? routine : nullptr;
+    mouse.moved = false;   // only movements after the routine is installed
+}
+
+void mouse_driver_call(int* ax, int* bx, int* cx, int* dx) {
+    if (machine_options().no_mouse) return;
+    // Give the back end the chance to bring in host motion and clicks first.
+    machine_backend().wait(machine_backend().now_ms(), false);
+    int function = *ax & 0xFFFF;
+    if (function == 3 || function == 5 || function == 6 || function == 11) machine_backend().mouse_read();
+    switch (function) {
+    case 0: {
+        int buttons = mouse.buttons;
+        mouse = mouse_state{};
+        mouse.buttons = buttons;  // a button held through the reset stays down
+        mouse.in_use = true;
+        machine_backend().mouse_reset();
+        *ax = -1;
+        *bx = 2;
+        break;
+    }
+    case 1:
+        if (mouse.show_count < 0) ++mouse.show_count;
+        break;
+    case 2:
+        --mouse.show_count;
+        break;
+    case 3:
+        *bx = mouse.buttons;
+        *cx = mouse.x;
+        *dx = mouse.y;
+        break;
+    case 5:
+    case 6: {
+        int b = *bx & 1;
+        bool press = (*ax & 0xFFFF) == 5;
+        *ax = mouse.buttons;
+        int& count = press ? mouse.presses[b] : mouse.releases[b];
+        *bx = count;
+        *cx = press ? mouse.press_x[b] : mouse.release_x[b];
+        *dx = press ? mouse.press_y[b] : mouse.release_y[b];
+        count = 0;
+        break;
+    }
+    case 11:
+        *cx = static_cast<int16_t>(mouse.mickeys_x);
+        *dx = static_cast<int16_t>(mouse.mickeys_y);
+        mouse.mickeys_x = 0;
+        mouse.mickeys_y = 0;
+        break;
+    case 15:
+        if (*cx > 0) mouse.ratio_x = *cx;
+        if (*dx > 0) mouse.ratio_y = *dx;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,146 @@
+// The start of a program on the emulated PC: its options, the back end they
+// choose, and the end of the process.
+#include "dos_drives.h"
+#include "host_signals.h"
+#include "machine.h"
+#include "platform.h"
+#include "printer_destination.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+backend* the_backend = nullptr;
+platform_options options;
+bool no_samples = false;      // --no-samples: layrun never offers its sample files
+void (*exit_routine)() = nullptr;   // platform_on_exit
+
+void usage(FILE* to, const char* program) {
+    std::fprintf(to,
+                 "usage: %s [--headless] [--script FILE] [--scale N] [--fullscreen] [--no-mouse]\n"
+                 "          [--sound-log FILE] [--drive X=DIR]... [--printer DEST] [--no-samples]\n"
+                 "          [--help]\n"
+                 "  --headless        no window and no sound; input from --script, virtual time\n"
+                 "  --script FILE     input events, one a line (key, type, mouse, wait, dump); in the\n"
+                 "                    window they are played in real time, the window's own keys\n"
+                 "                    and mouse unread\n"
+                 "  --scale N         window scale: N times 320 x 240 (1..16), lowered to fit the screen\n"
+                 "  --fullscreen      start in full screen (Alt+Enter toggles)\n"
+                 "  --no-mouse        behave as if no mouse driver were installed\n"
+                 "  --sound-log FILE  headless: write every tone and bell to FILE\n"
+                 "  --drive X=DIR     DOS drive X is the host folder DIR (repeatable); without it\n"
+                 "                    A:, B: and C: are the current folder\n"
+                 "  --printer DEST    print jobs go to the file DEST, each afresh, with a picture of\n"
+                 "                    the page in DEST.png; \"|COMMAND ARGS...\" pipes them to\n"
+                 "                    COMMAND, no shell between; without it each job is a new\n"
+                 "                    layrun-print-N.prn (and .png) in the current folder\n"
+                 "  --no-samples      installed layrun: never offer to copy the sample files into\n"
+                 "                    the folder (the picture tools take it and ignore it)\n"
+                 "  --help            show this text\n",
+                 program);
+}
+
+[[noreturn]] void option_error(const char* program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s (try --help)\n", program, message.c_str());
+    std::exit(2);
+}
+
+bool parse_int(const char* s, int* out) {
+    char* end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (end == s || *end != 0 || v < -100000000 || v > 100000000) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+backend& machine_backend() { return *the_backend; }
+const platform_options& machine_options() { return options; }
+
+void platform_start(int argc, char** argv, const char* program) {
+    delete the_backend;
+    the_backend = nullptr;
+    options = platform_options{};
+    options.program = program;
+    no_samples = false;
+    exit_routine = nullptr;
+    machine_keyboard_start();
+    machine_mouse_start();
+    machine_video_start();
+    host_signals_catch();
+    dos_files_start();
+    printer_start();
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) option_error(program, std::string(name) + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--headless") {
+            options.headless = true;
+        } else if (a == "--script") {
+            options.script = value("--script");
+        } else if (a == "--scale") {
+            const char* v = value("--scale");
+            if (!parse_int(v, &options.scale) || options.scale < 1 || options.scale > 16)
+                option_error(program, std::string("--scale wants a whole number from 1 to 16, not '") + v + "'");
+        } else if (a == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (a == "--no-mouse") {
+            options.no_mouse = true;
+        } else if (a == "--sound-log") {
+            options.sound_log = value("--sound-log");
+        } else if (a == "--drive") {
+            std::string why;
+            if (!dos_map_drive(value("--drive"), &why)) option_error(program, why);
+        } else if (a == "--printer") {
+            std::string why;
+            if (!printer_set_destination(value("--printer"), &why)) option_error(program, why);
+        } else if (a == "--no-samples") {
+            no_samples = true;
+        } else if (a == "--help" || a == "-h") {
+            usage(stdout, program);
+            std::exit(0);
+        } else {
+            option_error(program, "unknown option '" + a + "'");
+        }
+    }
+    if (options.headless && options.script.empty())
+        option_error(program, "--headless needs --script FILE: without a window the script is the only input");
+    if (!options.sound_log.empty() && !options.headless)
+        option_error(program, "--sound-log needs --headless");
+#ifdef __EMSCRIPTEN__
+    // In the browser the page's canvas is the window.
+    the_backend = options.headless ? make_headless_backend(options) : make_web_backend(options);
+#else
+    the_backend = options.headless ? make_headless_backend(options) : make_window_backend(options);
+#endif
+    if (!the_backend) std::exit(1);
+}
+
+void (*platform_exit_hook)(int status) = nullptr;
+
+void platform_on_exit(void (*routine)()) { exit_routine = routine; }
+
+void platform_exit(int status) {
+    if (auto routine = exit_routine) {
+        exit_routine = nullptr;   // once, even if the routine itself ends the process
+        routine();
+    }
+    dos_files_end();
+    printer_end();
+    std::fflush(stdout);
+    if (the_backend) the_backend->shutdown();
+    if (platform_exit_hook) {
+        platform_exit_hook(status);
+        std::abort();  // the hook must not return
+    }
+    std::exit(status);
+}
+
+bool platform_mouse_absent() { return options.no_mouse; }
+
+bool platform_may_offer_samples() { return !options.headless && !no_samples; }
