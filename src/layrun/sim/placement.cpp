@@ -3,6 +3,7 @@
 #include "g2/g2.h"
 #include "io/io.h"
 #include "layrun/config/layout_model.h"
+#include "layrun/config/paths.h"
 #include "layrun/config/settings.h"
 #include "layrun/editor/text.h"
 #include "layrun/pointer/pointer.h"
@@ -85,12 +86,9 @@ int direction_key() {
     }
 }
 
-void place_prompt(char* text, int i) {
-    static const char prompt[] = "Place Train # ";
-    int n = 0;
-    for (; prompt[n]; ++n) text[n] = prompt[n];
-    text[n++] = static_cast<char>('1' + i);
-    text[n] = 0;
+void place_prompt(place_prompt_text& text, int i) {
+    const char digit[2] = {static_cast<char>('1' + i), 0};
+    join_text(text, {"Place Train # ", digit});
 }
 
 int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_table& positions) {
@@ -98,7 +96,7 @@ int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_
     restore_display(screen_image);
     pointer_start();
     for (int i = 0; i < n; ++i) {
-        char text[16];
+        place_prompt_text text;
         place_prompt(text, i);
         column_message(text);
         bool placed = false;

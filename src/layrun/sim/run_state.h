@@ -55,8 +55,9 @@ int ask_speed_classes(int n, uint8_t* classes);  // 0 when classes[0 .. n - 1] a
 // all stand on the layout (the screen stays in graphics mode), -1 on Esc
 // (text mode).
 int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_table& positions);
-// "Place Train # " and the digit of train i + 1, in a 16-byte array.
-void place_prompt(char* text, int i);
+// "Place Train # " and the digit of train i + 1.
+using place_prompt_text = char[16];
+void place_prompt(place_prompt_text& text, int i);
 
 // ---- the operator's keys ----
 
