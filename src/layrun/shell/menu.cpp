@@ -15,7 +15,7 @@ void draw_title(int menu, int attr) { xy_putstr(1, menu_titles[menu].column, men
 
 void draw_item(int menu, int item, int attr) {
     const menu_title& m = menu_titles[menu];
-    xy_putstr(3 + item, m.column + 1, menu_items[m.first_item + item], attr);
+    xy_putstr(3 + item, m.column + 1, menu_rows[m.first_item + item].text, attr);
 }
 
 void draw_bar(int current) {
@@ -42,7 +42,7 @@ void run_command(int menu, int item) {
         }
         return;
     }
-    menu_commands[m.first_item + item]();
+    menu_rows[m.first_item + item].command();
 }
 
 }  // namespace
