@@ -5,7 +5,7 @@
 // crashes in any pass, every pass begins again from the recorded start, and
 // after Esc the layout is the picture it was before the run.
 #include "harness.h"
-#include "layrun/editor/fonts.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
 #include "layrun/shell/menu.h"
 #include "layrun/shell/startup.h"

@@ -1,23 +1,13 @@
 #pragma once
 // A layout on disk: NAME.LYT with the track grid and the switch tables, and
 // NAME.SCR with the picture, both in the data path; and the File menu's Save,
-// Load and Delete. The title picture "layrun.ttl" is an image file too.
-//
-// Both files start with the same 128-byte header. NAME.LYT is 1227 bytes:
-// the header, the words 2 1 2, the bytes 39 and 25, the words 0 1 975, the
-// cells of columns 0..38 column by column, the words 1 1 104, and for each
-// letter a..z its switch column and row and its label column and row.
-// NAME.SCR is 32129 bytes: a 0 byte, the header, then 200 lines of 160 bytes,
-// the even screen rows first, two pixels a byte (the left one in the high
-// nibble), colour numbers 0..3 or 0..15 as the display mode had them.
-// All words are little-endian.
+// Load and Delete. The title picture "layrun.ttl" is an image file too. The
+// files' bytes are made and read in layout_codec.h.
+#include "layout_codec.h"
 #include "layrun/config/paths.h"
 
 #include <cstdint>
 
-constexpr int LAYOUT_FILE_BYTES = 1227;
-constexpr int IMAGE_FILE_BYTES = 32129;
-constexpr int FILE_HEADER_BYTES = 128;
 extern const char title_file_name[];   // "layrun.ttl", in the current directory
 
 // -1 when written, 0 when not ("Unable to process file" has been shown).

@@ -69,7 +69,7 @@ void main_menu() {
         // With the mouse the bar looks at it after a pause, so that its motion
         // adds up; a key ends the pause for its own sake, and the mouse is
         // then not looked at before a full pause has passed.
-        if (pointing_device == 1) pause_for_key_ms(menu_mouse_pause_ms);
+        if (using_mouse()) pause_for_key_ms(menu_mouse_pause_ms);
         int key = menu_key();
         flush_mouse_buttons();
         const menu_title* m = &menu_titles[menu];

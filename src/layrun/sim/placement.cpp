@@ -5,9 +5,9 @@
 #include "layrun/config/layout_model.h"
 #include "layrun/config/paths.h"
 #include "layrun/config/settings.h"
-#include "layrun/editor/text.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
+#include "layrun/screen/text.h"
 #include "run_state.h"
 #include "tables.h"
 #include "train_set.h"
@@ -15,8 +15,6 @@
 namespace {
 
 constexpr int CAR_SPACING = 3;   // pixels from one car to the next along the channel
-
-bool using_mouse() { return pointing_device == 1; }
 
 // Walks the single car in slot 0 `pixels` steps along the channel; false
 // when a step is blocked.

@@ -7,10 +7,10 @@
 #include "layrun/config/durations.h"
 #include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
-#include "layrun/editor/fonts.h"
-#include "layrun/editor/text.h"
 #include "layrun/pointer/pointer.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
+#include "layrun/screen/text.h"
 #include "platform/platform.h"
 #include "run_state.h"
 
@@ -57,8 +57,6 @@ int clock_sub = 0;
 // The deadline of the next tick, in program time.
 int64_t tick_deadline = 0;
 
-bool using_mouse() { return pointing_device == 1; }
-
 void draw_digit(int digit, int y) { draw_pattern(big_font + ('0' + digit - 32) * 8, 1, 316, y, 0, -1); }
 
 // Puts the picture and the grid of the start back, rebuilding the EGA
@@ -66,7 +64,7 @@ void draw_digit(int digit, int y) { draw_pattern(big_font + ('0' + digit - 32) *
 void restore_start_state(int box_row, int box_col, int box_len, int text_col, const char* text) {
     setmode(3);
     std::memcpy(screen_image, screen_backup, sizeof screen_backup);
-    if (display_mode == 13) {
+    if (is_ega()) {
         makebox(box_row, box_col, box_len, 1, 0);
         xy_putstr(box_row + 1, text_col, text, 7);
         build_planes();
