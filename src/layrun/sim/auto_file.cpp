@@ -20,20 +20,31 @@ uint8_t* put_word(uint8_t* out, unsigned word) {
 
 unsigned get_word(const uint8_t* in) { return in[0] | (in[1] << 8); }
 
-// A sequence that a run can replay: one to four trains of one to four cars
-// in speed classes 1..4, every car in use with one of the eight headings.
+// The fields one after the other, each word in two bytes.
+static_assert(AUTO_FILE_BYTES == 1 + 2 * MAX_TRAINS + 2 * MAX_CARS * MAX_TRAINS * 2 + MAX_CARS * MAX_TRAINS +
+                                     2 * SEQUENCE_EVENT_WORDS,
+              "NAME.ATO holds the fields of a sequence");
+
+// A sequence file that a run can replay: usable counts, and every car in use
+// with one of the eight headings.
 bool replayable(const auto_sequence& s) {
-    if (s.train_count < 1 || s.train_count > MAX_TRAINS) return false;
-    for (int t = 0; t < s.train_count; ++t) {
-        if (s.car_counts[t] < 1 || s.car_counts[t] > MAX_CARS) return false;
-        if (s.speed_classes[t] < 1 || s.speed_classes[t] > 4) return false;
+    if (!sequence_usable(s)) return false;
+    for (int t = 0; t < s.train_count; ++t)
         for (int c = 0; c < s.car_counts[t]; ++c)
             if (heading_index(s.start_dir[c * MAX_TRAINS + t]) < 0) return false;
-    }
     return true;
 }
 
 }  // namespace
+
+bool sequence_usable(const auto_sequence& s) {
+    if (s.train_count < 1 || s.train_count > MAX_TRAINS) return false;
+    for (int t = 0; t < s.train_count; ++t) {
+        if (s.car_counts[t] < 1 || s.car_counts[t] > MAX_CARS) return false;
+        if (s.speed_classes[t] < 1 || s.speed_classes[t] > SPEED_CLASSES) return false;
+    }
+    return true;
+}
 
 int write_sequence(const char* file_name, const auto_sequence& sequence) {
     static uint8_t bytes[AUTO_FILE_BYTES];

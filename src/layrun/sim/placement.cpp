@@ -19,8 +19,8 @@ constexpr int CAR_SPACING = 3;   // pixels from one car to the next along the ch
 // Walks the single car in slot 0 `pixels` steps along the channel; false
 // when a step is blocked.
 bool walk_back(int train, int pixels, car_pos_table& positions, car_dir_table& dirs) {
-    train_flags no_crash = {0, 0, 0, 0};
-    train_points no_point = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    train_flags no_crash = {};
+    train_points no_point = {};
     for (int i = 0; i < pixels; ++i)
         if (step_train(train, 1, positions, dirs, 0, no_crash, no_point) != 0) return false;
     return true;
