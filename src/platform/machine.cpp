@@ -407,7 +407,8 @@ uint8_t video_pixel(int x, int y) {
     if (x < 0 || x >= SCREEN_W || y < 0 || y >= SCREEN_H) return 0;
     if (video_mode == 13) return video_ega_read_pixel(x, y);
     if (video_mode == 4 || video_mode == 5) {
-        return (cga_memory[cga_offset(x, y)] >> ((3 - (x % 4)) * 2)) & 3;
+        int offset = (y / 2) * 80 + x / 4 + ((y & 1) ? 8192 : 0);
+        return (cga_memory[offset] >> ((3 - (x % 4)) * 2)) & 3;
     }
     return 0;
 }

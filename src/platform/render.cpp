@@ -53,7 +53,7 @@ void render_cga(uint32_t* out) {
     }
     const uint8_t* memory = video_cga_view();
     for (int y = 0; y < SCREEN_H; ++y) {
-        const uint8_t* row = memory + cga_offset(0, y);
+        const uint8_t* row = memory + (y / 2) * 80 + ((y & 1) ? 8192 : 0);
         uint32_t* line = out + y * SCREEN_W;
         for (int b = 0; b < SCREEN_W / 4; ++b) std::memcpy(line + b * 4, byte_pixels[row[b]], sizeof byte_pixels[0]);
     }

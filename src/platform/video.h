@@ -12,8 +12,6 @@ constexpr int TEXT_ROWS = 25;
 constexpr int SCREEN_W = 320;
 constexpr int SCREEN_H = 200;
 constexpr int CGA_BYTES = 16384;       // two banks of 8000 bytes, each followed by 192 hidden bytes
-constexpr int CGA_BANK_BYTES = 8192;
-constexpr int CGA_ROW_BYTES = 80;
 constexpr int EGA_PLANE_BYTES = 8192;  // 8000 displayed bytes per plane
 
 // BIOS set mode (function 00h): selects mode `mode` and clears the screen of
@@ -45,10 +43,9 @@ uint8_t video_text_attr(int row, int col);
 
 // The CGA frame buffer (segment B800h), 16384 bytes in the bank layout of mode 5.
 uint8_t* video_cga_memory();
-// The byte of that buffer holding pixel (x, y) of mode 5: the even rows in
-// the first bank, the odd rows in the second, 80 bytes a row, four pixels a
-// byte (the leftmost in the top two bits). x and y are not negative.
-constexpr int cga_offset(int x, int y) { return (y / 2) * CGA_ROW_BYTES + x / 4 + (y & 1) * CGA_BANK_BYTES; }
+// The byte of that buffer that holds pixel (x, y): even rows in the first
+// bank, odd rows in the second, 80 bytes a row, four pixels a byte.
+constexpr int cga_offset(int x, int y) { return (y / 2) * 80 + x / 4 + (y & 1) * 8192; }
 // EGA bit plane `plane` (0..3), 8192 bytes each; pixel (x, y) is bit
 // 128 >> (x % 8) of byte y * 40 + x / 8; colour bit k lives in plane k.
 uint8_t* video_ega_plane(int plane);

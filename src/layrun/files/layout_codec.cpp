@@ -13,6 +13,7 @@ namespace {
 constexpr int STORED_COLUMNS = 39;
 constexpr int SWITCH_BYTES = SWITCH_LETTERS * 4;
 constexpr int LINE_BYTES = 160;   // one screen row in the picture file
+constexpr int CGA_ROW_BYTES = 80;
 constexpr int SCREEN_ROWS = 200;
 constexpr int PIXELS_AT = 1 + FILE_HEADER_BYTES;
 // Where the grid's size and its cells and the switch tables stand in NAME.LYT.
