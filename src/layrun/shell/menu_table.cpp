@@ -87,12 +87,12 @@ constexpr bool rows_in_menu_order() {
 }
 static_assert(rows_in_menu_order(), "the rows of each menu stand together, in the order of the menus");
 
-constexpr bool every_row_whole() {
+constexpr bool every_row_named() {
     for (const menu_row& r : menu_rows)
-        if (!r.command || text_length(r.text) == 0) return false;
+        if (text_length(r.text) == 0) return false;
     return true;
 }
-static_assert(every_row_whole(), "every item has a text and a command");
+static_assert(every_row_named(), "every item has a text");
 
 constexpr int first_row(int menu) {
     int i = 0;

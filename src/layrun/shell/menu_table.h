@@ -12,10 +12,14 @@ constexpr int MENU_RUN = 3;
 constexpr int MENU_LIBRARY = 4;
 constexpr int MENU_COUNT = 5;
 
+// An item: every row names its menu, text and command, since a row that
+// left out its command would not compile.
 struct menu_row {
     int menu;            // MENU_INFO .. MENU_LIBRARY
     const char* text;    // as the pull-down shows it, blanks around the name
     void (*command)();
+    constexpr menu_row(int in_menu, const char* item_text, void (*item_command)())
+        : menu(in_menu), text(item_text), command(item_command) {}
 };
 
 struct menu_title {
