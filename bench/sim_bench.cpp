@@ -9,9 +9,9 @@
 #include "g2/g2.h"
 #include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
-#include "layrun/editor/track_pieces.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
+#include "layrun/screen/track_pieces.h"
 #include "layrun/shell/startup.h"
 #include "layrun/sim/run_state.h"
 #include "platform/platform.h"
@@ -46,40 +46,41 @@ void four_shuttles() {
         for (int col = 2; col <= 36; ++col) lay(CELL_STRAIGHT_H, col, row);
         lay(CELL_REVERSE, 37, row);
     }
-    for (auto& car : car_pos)
+    for (auto& car : run.car_pos)
         for (auto& xy : car) xy[0] = xy[1] = NO_CAR;
     for (int t = 0; t < MAX_TRAINS; ++t) {
         cursor_x = static_cast<int16_t>(8 * (10 + 3 * t) + 4);
         cursor_y = static_cast<int16_t>(8 * (4 + 5 * t) + 3);
-        car_dir[0][t] = 3;
-        place_train(10 + 3 * t, 4 + 5 * t, car_dir, 4, car_pos, t);
+        run.car_dir[0][t] = 3;
+        place_train(10 + 3 * t, 4 + 5 * t, run.car_dir, 4, run.car_pos, t);
         draw_cursor();   // place_train shows the cursor again; it is no part of the run
-        run_car_counts[t] = 4;
-        speed_class[t] = 4;
-        countdown[t] = 0;
-        halted[t] = 0;
-        loaded[t] = 0;
-        crashed[t] = 0;
-        slot_train[t] = static_cast<uint8_t>(t);
+        run.car_counts[t] = 4;
+        run.speed_class[t] = 4;
+        run.countdown[t] = 0;
+        run.halted[t] = 0;
+        run.loaded[t] = 0;
+        run.crashed[t] = 0;
+        run.slot_train[t] = static_cast<uint8_t>(t);
     }
 }
 
 // A manual run of the four shuttles at `speed`, ready for its first tick.
 void prepare_run(int speed) {
     four_shuttles();
-    run_mode = RUN_MANUAL;
-    layout_speed = speed;
-    trains_running = MAX_TRAINS;
-    event_list = scratch_events;
-    event_index = 0;
-    recording = false;
-    quit = false;
+    run.mode = RUN_MANUAL;
+    run.layout_speed = speed;
+    run.trains_running = MAX_TRAINS;
+    run.event_list = scratch_events;
+    run.event_index = 0;
+    run.recording = false;
+    run.quit = false;
     start_tick_schedule();
 }
 
 void BM_step_train(benchmark::State& state) {
     four_shuttles();
-    for (auto _ : state) benchmark::DoNotOptimize(step_train(0, 4, car_pos, car_dir, -1, crashed, crash_pos));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(step_train(0, 4, run.car_pos, run.car_dir, -1, run.crashed, run.crash_pos));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 4);   // cars moved
 }
 BENCHMARK(BM_step_train);

@@ -112,9 +112,7 @@ void BM_soak_replay_hour(benchmark::State& state) {
                          read_image_file("DEMO.SCR", screen_image) == -1;
             const int64_t from_ms = program_time_ms();
             state.ResumeTiming();
-            if (!ready ||
-                run_simulation(RUN_REPLAY_FOREVER, s.events, s.train_count, s.car_counts, s.speed_classes,
-                               s.start_dir, s.start_pos) != 1) {
+            if (!ready || run_simulation(RUN_REPLAY_FOREVER, s) != 1) {
                 state.SkipWithError("the replay did not run");
                 break;
             }

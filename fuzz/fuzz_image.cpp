@@ -37,7 +37,7 @@ void picture_of(const uint8_t* data, size_t size, int mode, uint8_t* image) {
         return;
     }
     for (size_t line = 0; line < 200; ++line) {
-        uint8_t* row = image + (line < 100 ? 80 * line : 8192 + 80 * (line - 100));
+        uint8_t* row = image + cga_offset(0, line < 100 ? 2 * line : 2 * (line - 100) + 1);
         for (size_t m = 0; m < 80; ++m) {
             const size_t at = PIXELS_AT + LINE_BYTES * line + 2 * m;
             if (at + 1 >= size) return;
@@ -56,7 +56,7 @@ bool planes_show(const uint8_t* image) {
         for (int b = 0; b < 256; ++b)
             for (int k = 0; k < 4; ++k) bits[b][k] = static_cast<uint8_t>(((b >> (4 + k)) & 1) << 1 | ((b >> k) & 1));
     for (int y = 0; y < SCREEN_H; ++y) {
-        const uint8_t* row = image + (y / 2) * 160 + (y & 1) * 16000;
+        const uint8_t* row = image + shadow_offset(0, y);
         for (int k = 0; k < 4; ++k) {
             const uint8_t* plane = video_ega_plane(k) + 40 * y;
             for (int column = 0; column < 40; ++column) {

@@ -3,8 +3,8 @@
 // replayed as the self-running demonstration.
 #include "harness.h"
 #include "layrun/config/layout_model.h"
-#include "layrun/editor/fonts.h"
 #include "layrun/files/layout_file.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
 #include "layrun/shell/startup.h"
 #include "layrun/sim/auto_run.h"

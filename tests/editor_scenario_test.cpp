@@ -5,7 +5,7 @@
 #include "harness.h"
 #include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
-#include "layrun/editor/fonts.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
 #include "layrun/shell/menu.h"
 #include "layrun/shell/startup.h"

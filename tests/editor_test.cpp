@@ -7,11 +7,11 @@
 #include "layrun/config/settings.h"
 #include "layrun/editor/editor.h"
 #include "layrun/editor/erase.h"
-#include "layrun/editor/fonts.h"
-#include "layrun/editor/text.h"
-#include "layrun/editor/track_pieces.h"
 #include "layrun/pointer/pointer.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
+#include "layrun/screen/text.h"
+#include "layrun/screen/track_pieces.h"
 #include "layrun/shell/startup.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include "layrun/config/durations.h"
 #include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
-#include "layrun/editor/fonts.h"
-#include "layrun/editor/track_pieces.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
+#include "layrun/screen/track_pieces.h"
 #include "layrun/shell/startup.h"
 #include "layrun/sim/auto_run.h"
 #include "layrun/sim/run_state.h"
@@ -108,17 +108,17 @@ bool column_cell_shows(int y, char ch) {
 void keep_tick() {
     tick_state s;
     std::memset(&s, 0, sizeof s);
-    std::memcpy(s.pos, car_pos, sizeof s.pos);
-    std::memcpy(s.dir, car_dir, sizeof s.dir);
-    std::memcpy(s.stopped, halted, sizeof s.stopped);
-    std::memcpy(s.crash, crashed, sizeof s.crash);
-    std::memcpy(s.cls, speed_class, sizeof s.cls);
-    std::memcpy(s.slots, slot_train, sizeof s.slots);
-    s.trains = trains_running;
+    std::memcpy(s.pos, run.car_pos, sizeof s.pos);
+    std::memcpy(s.dir, run.car_dir, sizeof s.dir);
+    std::memcpy(s.stopped, run.halted, sizeof s.stopped);
+    std::memcpy(s.crash, run.crashed, sizeof s.crash);
+    std::memcpy(s.cls, run.speed_class, sizeof s.cls);
+    std::memcpy(s.slots, run.slot_train, sizeof s.slots);
+    s.trains = run.trains_running;
     s.watched_pixel = read_point(watch_x, watch_y);
     s.watched_cell = grid_cell(watch_col, watch_row);
-    s.count_shown = column_cell_shows(83, static_cast<char>('0' + trains_running));
-    s.still_recording = recording;
+    s.count_shown = column_cell_shows(83, static_cast<char>('0' + run.trains_running));
+    s.still_recording = run.recording;
     ticks.push_back(s);
 }
 
@@ -160,10 +160,7 @@ struct SimRun : ::testing::Test {
         setmode(3);
     }
 
-    int run(int mode) {
-        return run_simulation(mode, seq->events, seq->train_count, seq->car_counts, seq->speed_classes, seq->start_dir,
-                              seq->start_pos);
-    }
+    int simulate(int mode) { return run_simulation(mode, *seq); }
     // The lead car's x of train t after tick k (1-based; tick 0 is the start).
     static int lead_x(int k, int t) { return k == 0 ? 44 : ticks[k - 1].pos[0][t][0]; }
 };
@@ -175,7 +172,7 @@ TEST_F(SimRun, SpeedClassesMoveEveryFourthToEveryTick) {
     for (int t = 0; t < 4; ++t) trains.push_back({5, TRACK_ROWS[t], "3", 1, t + 1});
     start(setup_keys(4, trains) + timed_keys().at(41, "Esc").script);
     save_layout();
-    ASSERT_EQ(run(RUN_MANUAL), 1);
+    ASSERT_EQ(simulate(RUN_MANUAL), 1);
     ASSERT_EQ(ticks.size(), 41u);
     for (int t = 0; t < 4; ++t) {
         const int every = 4 - t;   // class t + 1 moves every 5 - class ticks
@@ -190,7 +187,7 @@ TEST_F(SimRun, ClockAdvancesEvery201TicksAtRatio4) {
     tick_hook = [] { units.push_back(column_cell_shows(139, '0') ? 0 : column_cell_shows(139, '1') ? 1 : -1); };
     start(setup_keys(4, {{5, 4, "3", 1, 4}}) + timed_keys().at(2, "0").at(410, "Esc").script);
     save_layout();
-    ASSERT_EQ(run(RUN_MANUAL), 1);
+    ASSERT_EQ(simulate(RUN_MANUAL), 1);
     ASSERT_GE(units.size(), 402u);
     EXPECT_EQ(std::count(units.begin(), units.begin() + 200, 0), 200);
     EXPECT_EQ(units[200], 1);   // after tick 201
@@ -202,8 +199,8 @@ TEST_F(SimRun, ClockEndsTheRunAt1000) {
     tick_hook = nullptr;
     start(setup_keys(4, {{5, 4, "3", 1, 4}}) + timed_keys().at(2, "0").at(300000, "Esc").script);
     save_layout();
-    ASSERT_EQ(run(RUN_MANUAL), 1);
-    EXPECT_EQ(ticks_run, 1000L * 201);
+    ASSERT_EQ(simulate(RUN_MANUAL), 1);
+    EXPECT_EQ(run.ticks_run, 1000L * 201);
     EXPECT_EQ(getmode(), 3);
 }
 
@@ -219,7 +216,7 @@ TEST_F(SimRun, CrashedTrainLeavesAndTheOthersMoveDown) {
     start(setup_keys(4, {{5, 4, "3", 1, 1}, {28, 8, "3", 2, 3}, {5, 12, "3", 1, 2}}) + later.script,
           5, 0, {"--sound-log", "sound.log"});
     save_layout();
-    ASSERT_EQ(run(RUN_MANUAL), 1);
+    ASSERT_EQ(simulate(RUN_MANUAL), 1);
     auto crash = std::find_if(ticks.begin(), ticks.end(), [](const tick_state& s) { return s.crash[1] != 0; });
     ASSERT_NE(crash, ticks.end());
     const size_t k = static_cast<size_t>(crash - ticks.begin());
@@ -262,7 +259,7 @@ TEST_F(SimRun, HaltedWreckStaysInThePicture) {
     start(setup_keys(4, {{28, 4, "3", 1, 1}}) + timed_keys().at(351, "0").script + run_on);
     save_layout();
     const std::vector<uint8_t> picture(screen_image, screen_image + SCREEN_IMAGE_BYTES);
-    ASSERT_EQ(run(RUN_MANUAL), 1);
+    ASSERT_EQ(simulate(RUN_MANUAL), 1);
     ASSERT_EQ(ticks.size(), 344u);
     EXPECT_NE(ticks[339].crash[0], 0);
     EXPECT_EQ(ticks[339].watched_pixel, 3);
@@ -276,7 +273,7 @@ TEST_F(SimRun, StopKeysHoldTrains) {
     start(setup_keys(4, {{5, 4, "3", 1, 4}, {5, 8, "3", 1, 4}}) +
           timed_keys().at(10, "1").at(20, "0").at(30, "Esc").script);
     save_layout();
-    ASSERT_EQ(run(RUN_MANUAL), 1);
+    ASSERT_EQ(simulate(RUN_MANUAL), 1);
     ASSERT_EQ(ticks.size(), 30u);
     // Train 1 runs ticks 1..9 and from 20 on; train 2 runs until tick 19.
     EXPECT_EQ(lead_x(9, 0), 53);
@@ -295,7 +292,7 @@ TEST_F(SimRun, TicksFollowTheClockAndAHoldDoesNotRush) {
         times.clear();
         start(setup_keys(speed, {{5, 4, "3", 1, 1}}) + "wait 3000\nkey Esc\n");
         save_layout();
-        ASSERT_EQ(run(RUN_MANUAL), 1);
+        ASSERT_EQ(simulate(RUN_MANUAL), 1);
         ASSERT_GT(times.size(), 10u);
         const int period = 5 + (4 - speed) * 42;
         for (size_t i = 1; i + 1 < times.size(); ++i) ASSERT_EQ(times[i] - times[i - 1], period) << i;
@@ -307,7 +304,7 @@ TEST_F(SimRun, TicksFollowTheClockAndAHoldDoesNotRush) {
     switch_pos[0][0] = 12;
     switch_pos[0][1] = 4;
     save_layout();
-    ASSERT_EQ(run(RUN_MANUAL), 1);
+    ASSERT_EQ(simulate(RUN_MANUAL), 1);
     std::vector<int64_t> gaps;
     for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
     ASSERT_GT(gaps.size(), 20u);
@@ -331,7 +328,7 @@ TEST_F(SimRun, ALittleLateTickCatchesUpAHeldOneStartsAfresh) {
         times.clear();
         start(setup_keys(4, {{5, 4, "3", 1, 1}}) + "wait 1000\nkey Esc\n");
         save_layout();
-        ASSERT_EQ(run(RUN_MANUAL), 1);
+        ASSERT_EQ(simulate(RUN_MANUAL), 1);
         ASSERT_GT(times.size(), 30u);
         // The tick after the late one looks at the keyboard first, a poll of a millisecond.
         if (late < tick_catch_up_ms) {
@@ -368,7 +365,7 @@ TEST_P(SimRunRestore, PictureAndGridComeBack) {
     if (GetParam() == 13)
         for (auto* p : plane_buffers) planes.emplace_back(p, p + PLANE_BUFFER_BYTES);
 
-    ASSERT_EQ(run(RUN_MANUAL), 1);
+    ASSERT_EQ(simulate(RUN_MANUAL), 1);
     // The run changed the station and lost a train ...
     EXPECT_EQ(ticks[10].watched_cell, CELL_STATION_BUSY);
     EXPECT_EQ(ticks.back().trains, 1);
@@ -396,7 +393,7 @@ TEST_F(SimRun, EgaPlaneBuffersAreRebuiltFromThePicture) {
     std::vector<std::vector<uint8_t>> planes;
     for (auto* p : plane_buffers) planes.emplace_back(p, p + PLANE_BUFFER_BYTES);
     std::memset(plane_buffers[2], 0xFF, 4000);
-    ASSERT_EQ(run(RUN_MANUAL), 1);
+    ASSERT_EQ(simulate(RUN_MANUAL), 1);
     for (size_t p = 0; p < planes.size(); ++p)
         EXPECT_TRUE(std::equal(planes[p].begin(), planes[p].end(), plane_buffers[p])) << "plane " << p;
 }
@@ -415,7 +412,7 @@ TEST_F(SimRun, CancelledSetUp) {
         start(c.keys, 13);
         save_layout();
         std::vector<uint8_t> picture(screen_image, screen_image + SCREEN_IMAGE_BYTES);
-        EXPECT_EQ(run(RUN_MANUAL), 0);
+        EXPECT_EQ(simulate(RUN_MANUAL), 0);
         EXPECT_EQ(getmode(), 3);
         EXPECT_TRUE(std::equal(picture.begin(), picture.end(), screen_image));
     }
@@ -446,7 +443,7 @@ TEST_F(SimReplay, ReplayRepeatsTheRecordedRunTickByTick) {
     start(recorded_keys());
     add_switch();
     save_layout();
-    ASSERT_EQ(run(RUN_RECORD), 1);
+    ASSERT_EQ(simulate(RUN_RECORD), 1);
     const std::vector<tick_state> recorded = ticks;
     EXPECT_EQ(seq->train_count, 3);
     EXPECT_EQ(seq->car_counts[2], 3);
@@ -481,7 +478,7 @@ TEST_F(SimReplay, ReplayRepeatsTheRecordedRunTickByTick) {
         start("key " + std::to_string(speed) + "\nkey Space\n" + run_on);
         add_switch();
         save_layout();
-        ASSERT_EQ(run(RUN_REPLAY_ONCE), 1);
+        ASSERT_EQ(simulate(RUN_REPLAY_ONCE), 1);
         ASSERT_EQ(ticks.size(), recorded.size());
         for (size_t i = 0; i < ticks.size(); ++i) ASSERT_TRUE(ticks[i] == recorded[i]) << "tick " << i + 1;
     }
@@ -491,7 +488,7 @@ TEST_F(SimReplay, SavedSequenceReplaysTickByTickAfterARestart) {
     start(recorded_keys());
     add_switch();
     save_layout();
-    ASSERT_EQ(run(RUN_RECORD), 1);
+    ASSERT_EQ(simulate(RUN_RECORD), 1);
     const std::vector<tick_state> recorded = ticks;
     ASSERT_EQ(write_sequence("b:\\DEMO.ATO", *seq), -1);
     const std::string file = read_scratch_file("DEMO.ATO");
@@ -509,7 +506,7 @@ TEST_F(SimReplay, SavedSequenceReplaysTickByTickAfterARestart) {
     add_switch();
     save_layout();
     ASSERT_EQ(read_sequence("b:\\demo.ato", *seq), -1);
-    ASSERT_EQ(run(RUN_REPLAY_ONCE), 1);
+    ASSERT_EQ(simulate(RUN_REPLAY_ONCE), 1);
     ASSERT_EQ(ticks.size(), recorded.size());
     for (size_t i = 0; i < ticks.size(); ++i) ASSERT_TRUE(ticks[i] == recorded[i]) << "tick " << i + 1;
 }
@@ -531,7 +528,7 @@ TEST_F(SimReplay, ExtendedKeysAfterTrainKeysActAlikeRecordedAndReplayed) {
     k.at(30, "/").then("#303").at(35, "/").then("1").at(50, "Esc");
     start(setup_keys(4, {{5, 4, "3", 2, 4}, {5, 8, "3", 1, 4}, {5, 12, "3", 1, 3}}) + k.script);
     save_layout();
-    ASSERT_EQ(run(RUN_RECORD), 1);
+    ASSERT_EQ(simulate(RUN_RECORD), 1);
     const std::vector<tick_state> recorded = ticks;
     EXPECT_EQ(train_digit_words(seq->events), (std::vector<int>{305, 307, '/', 303, '1'}));
     // The first reversal in the run turns all three trains at once.
@@ -550,7 +547,7 @@ TEST_F(SimReplay, ExtendedKeysAfterTrainKeysActAlikeRecordedAndReplayed) {
     ticks.clear();
     start("key 4\nkey Space\n" + run_on);
     save_layout();
-    ASSERT_EQ(run(RUN_REPLAY_ONCE), 1);
+    ASSERT_EQ(simulate(RUN_REPLAY_ONCE), 1);
     ASSERT_EQ(ticks.size(), recorded.size());
     for (size_t i = 0; i < ticks.size(); ++i) ASSERT_TRUE(ticks[i] == recorded[i]) << "tick " << i + 1;
 }
@@ -560,7 +557,7 @@ TEST_F(SimReplay, ReplayedDigitIsTheWholeStoredWord) {
     // word of 256 and above names no train whatever its low byte.
     start(setup_keys(4, {{5, 4, "3", 1, 4}, {5, 8, "3", 1, 4}}) + timed_keys().at(10, "/").then("x").at(30, "Esc").script);
     save_layout();
-    ASSERT_EQ(run(RUN_RECORD), 1);
+    ASSERT_EQ(simulate(RUN_RECORD), 1);
     ASSERT_EQ(seq->events[1], '/');
     ASSERT_EQ(seq->events[2], 'x');
     const size_t length = ticks.size();
@@ -578,7 +575,7 @@ TEST_F(SimReplay, ReplayedDigitIsTheWholeStoredWord) {
         ticks.clear();
         start("key 4\nkey Space\n" + run_on);
         save_layout();
-        ASSERT_EQ(run(RUN_REPLAY_ONCE), 1);
+        ASSERT_EQ(simulate(RUN_REPLAY_ONCE), 1);
         ASSERT_EQ(ticks.size(), length);
         for (int t = 0; t < 2; ++t) {
             EXPECT_EQ(ticks.back().dir[0][t], c.reversed[t] ? -3 : 3) << "train " << t;
@@ -590,7 +587,7 @@ TEST_F(SimReplay, ReplayedDigitIsTheWholeStoredWord) {
 TEST_F(SimReplay, ForeverRestartsUntilTheOperatorStops) {
     start(setup_keys(4, {{5, 4, "3", 1, 4}, {5, 8, "3", 1, 3}}) + timed_keys().at(8, "1").at(30, "Esc").script);
     save_layout();
-    ASSERT_EQ(run(RUN_RECORD), 1);
+    ASSERT_EQ(simulate(RUN_RECORD), 1);
     const std::vector<tick_state> pass = ticks;
     ASSERT_EQ(pass.size(), 30u);
     struct {
@@ -602,7 +599,7 @@ TEST_F(SimReplay, ForeverRestartsUntilTheOperatorStops) {
         ticks.clear();
         start(std::string("key 4\nkey Space\nwait 400\n") + c.stop, 13, c.pointing);
         save_layout();
-        ASSERT_EQ(run(RUN_REPLAY_FOREVER), 1);
+        ASSERT_EQ(simulate(RUN_REPLAY_FOREVER), 1);
         // Passes of 30 ticks from the recorded start, then the typed stop.
         ASSERT_GT(ticks.size(), 60u);
         ASSERT_LT(ticks.size(), 120u);
@@ -615,7 +612,7 @@ TEST_F(SimReplay, QuietSpellsLongerThanAWordAreBridged) {
     // Stopped at once, then 70000 ticks later started again.
     start(setup_keys(4, {{5, 4, "3", 1, 4}}) + timed_keys().at(5, "0").at(70005, "0").at(70010, "Esc").script);
     save_layout();
-    ASSERT_EQ(run(RUN_RECORD), 1);
+    ASSERT_EQ(simulate(RUN_RECORD), 1);
     const std::vector<tick_state> recorded = ticks;
     EXPECT_EQ(seq->events[0], 5);
     EXPECT_EQ(seq->events[2], 65535);   // a filler event of key 0
@@ -625,7 +622,7 @@ TEST_F(SimReplay, QuietSpellsLongerThanAWordAreBridged) {
     ticks.clear();
     start("key 4\nkey Space\n" + run_on);
     save_layout();
-    ASSERT_EQ(run(RUN_REPLAY_ONCE), 1);
+    ASSERT_EQ(simulate(RUN_REPLAY_ONCE), 1);
     ASSERT_EQ(ticks.size(), recorded.size());
     EXPECT_TRUE(ticks == recorded);
 }
@@ -646,9 +643,7 @@ TEST_F(SimReplay, FullEventListStopsTheRecording) {
     lay(CELL_REVERSE, 2, 4);
     lay(CELL_REVERSE, 30, 4);
     save_layout();
-    ASSERT_EQ(run_simulation(RUN_RECORD, g->s.events, g->s.train_count, g->s.car_counts, g->s.speed_classes,
-                             g->s.start_dir, g->s.start_pos),
-              1);
+    ASSERT_EQ(run_simulation(RUN_RECORD, g->s), 1);
     const std::vector<tick_state> recorded = ticks;
     for (int i = 0; i < 4499; ++i) ASSERT_EQ(g->s.events[2 * i + 1], '0') << i;
     EXPECT_EQ(g->s.events[8998], 0);
@@ -663,9 +658,7 @@ TEST_F(SimReplay, FullEventListStopsTheRecording) {
     lay(CELL_REVERSE, 2, 4);
     lay(CELL_REVERSE, 30, 4);
     save_layout();
-    ASSERT_EQ(run_simulation(RUN_REPLAY_ONCE, g->s.events, g->s.train_count, g->s.car_counts, g->s.speed_classes,
-                             g->s.start_dir, g->s.start_pos),
-              1);
+    ASSERT_EQ(run_simulation(RUN_REPLAY_ONCE, g->s), 1);
     ASSERT_GT(ticks.size(), recorded.size());
     for (size_t i = 0; i < full; ++i) ASSERT_TRUE(ticks[i] == recorded[i]) << "tick " << i + 1;
     EXPECT_EQ(ticks.back().dir[0][0], 3);   // not replayed
@@ -677,17 +670,17 @@ TEST_F(SimReplay, RecordingOverALongerOneReplaysOnlyItself) {
     // must not fire in its replay.
     start(setup_keys(4, {{5, 4, "3", 1, 4}}) + timed_keys().at(10, "0").at(20, "0").at(40, "Esc").script);
     save_layout();
-    ASSERT_EQ(run(RUN_RECORD), 1);
+    ASSERT_EQ(simulate(RUN_RECORD), 1);
     ticks.clear();
     start(setup_keys(4, {{28, 4, "3", 1, 4}}) + run_on);
     save_layout();
-    ASSERT_EQ(run(RUN_RECORD), 1);
+    ASSERT_EQ(simulate(RUN_RECORD), 1);
     const std::vector<tick_state> recorded = ticks;
     ASSERT_EQ(recorded.back().trains, 0);
     ticks.clear();
     start("key 4\nkey Space\n" + run_on);
     save_layout();
-    ASSERT_EQ(run(RUN_REPLAY_ONCE), 1);
+    ASSERT_EQ(simulate(RUN_REPLAY_ONCE), 1);
     EXPECT_TRUE(ticks == recorded);
 }
 
@@ -695,13 +688,13 @@ TEST_F(SimReplay, SequenceOutsideTheTrainSetIsNotReplayed) {
     start("key 4\nkey Space\n");
     save_layout();
     seq->train_count = 0;
-    EXPECT_EQ(run(RUN_REPLAY_ONCE), 0);
+    EXPECT_EQ(simulate(RUN_REPLAY_ONCE), 0);
     seq->train_count = 1;
     seq->car_counts[0] = 5;
     seq->speed_classes[0] = 1;
     start("key 4\nkey Space\n");
     save_layout();
-    EXPECT_EQ(run(RUN_REPLAY_ONCE), 0);
+    EXPECT_EQ(simulate(RUN_REPLAY_ONCE), 0);
     EXPECT_TRUE(ticks.empty());
 }
 

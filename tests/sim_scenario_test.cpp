@@ -6,7 +6,7 @@
 #include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
 #include "layrun/editor/editor.h"
-#include "layrun/editor/fonts.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
 #include "layrun/shell/startup.h"
 #include "layrun/sim/sim.h"

@@ -5,10 +5,10 @@
 #include "harness.h"
 #include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
-#include "layrun/editor/fonts.h"
-#include "layrun/editor/track_pieces.h"
 #include "layrun/pointer/pointer.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
+#include "layrun/screen/track_pieces.h"
 #include "layrun/shell/startup.h"
 #include "layrun/sim/run_state.h"
 

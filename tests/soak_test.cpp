@@ -5,7 +5,7 @@
 // crashes in any pass, every pass begins again from the recorded start, and
 // after Esc the layout is the picture it was before the run.
 #include "harness.h"
-#include "layrun/editor/fonts.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
 #include "layrun/shell/menu.h"
 #include "layrun/shell/startup.h"
@@ -75,8 +75,8 @@ void watch_tick() {
         watch.rss_kb.push_back(resident_kb());
         watch.next_sample_ms += MINUTE_MS;
     }
-    watch.fewest_trains = std::min(watch.fewest_trains, trains_running);
-    for (int t = 0; t < MAX_TRAINS; ++t) watch.freight_seen[t] |= loaded[t] != 0;
+    watch.fewest_trains = std::min(watch.fewest_trains, run.trains_running);
+    for (int t = 0; t < MAX_TRAINS; ++t) watch.freight_seen[t] |= run.loaded[t] != 0;
 }
 
 // The sample files and the picture libraries, as `make run` puts them in
@@ -151,7 +151,7 @@ TEST(Soak, FourTrainsReplayForAnHourWithFlatMemory) {
 
     // An hour of ticks of 47 ms (layout speed Fast), less the moments
     // between the passes.
-    const int64_t run_ms = static_cast<int64_t>(ticks_run) * 47;
+    const int64_t run_ms = static_cast<int64_t>(run.ticks_run) * 47;
     EXPECT_GT(run_ms, SOAK_MS * 9 / 10);
     EXPECT_LE(run_ms, SOAK_MS);
 

@@ -45,10 +45,12 @@ constexpr int XOR_MODE = 128;  // orxor value: exclusive-or instead of replace
 extern const uint8_t* graphics_mode;
 
 // layrun's EGA picture copy: when set, point_e keeps this 4-bit-per-pixel
-// image of the screen (32768 bytes: (y / 2) * 160 + x / 2, plus 16000 for odd
-// rows; even x in the high nibble) and read_point_e reads from it. The picture
+// image of the screen (32768 bytes: pixel (x, y) in byte shadow_offset(x, y),
+// even x in the high nibble) and read_point_e reads from it. The picture
 // tools leave it null and use the BIOS pixel services.
 extern uint8_t* shadow_image;
+// The even rows first, 160 bytes a row, then the odd rows from byte 16000.
+constexpr int shadow_offset(int x, int y) { return (y / 2) * 160 + x / 2 + (y & 1) * 16000; }
 
 void point_c(int col, int row, int color, int orxor);
 int read_point_c(int col, int row);

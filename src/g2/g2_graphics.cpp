@@ -12,8 +12,6 @@ const uint8_t default_mode = 5;
 
 bool on_screen(int x, int y) { return x >= 0 && x < SCREEN_W && y >= 0 && y < SCREEN_H; }
 
-int shadow_index(int x, int y) { return (y / 2) * 160 + x / 2 + ((y & 1) ? 16000 : 0); }
-
 void put_pattern_pixel(int x, int y, int color, int orxor) { point(x, y, color, orxor); }
 
 void plot_point(int x, int y, int color, int orxor, const uint8_t*) { point(x, y, color, orxor); }
@@ -30,7 +28,7 @@ clip_rect pattern_clip = {0, 0, SCREEN_W - 1, SCREEN_H - 1};
 
 void point_c(int col, int row, int color, int orxor) {
     if (!on_screen(col, row)) return;
-    uint8_t* byte = video_cga_memory() + (row / 2) * 80 + col / 4 + ((row & 1) ? 8192 : 0);
+    uint8_t* byte = video_cga_memory() + cga_offset(col, row);
     int shift = (3 - (col % 4)) * 2;
     uint8_t bits = static_cast<uint8_t>((color & 3) << shift);
     if (orxor == XOR_MODE)
@@ -41,7 +39,7 @@ void point_c(int col, int row, int color, int orxor) {
 
 int read_point_c(int col, int row) {
     if (!on_screen(col, row)) return 0;
-    uint8_t byte = video_cga_view()[(row / 2) * 80 + col / 4 + ((row & 1) ? 8192 : 0)];
+    uint8_t byte = video_cga_view()[cga_offset(col, row)];
     return (byte >> ((3 - (col % 4)) * 2)) & 3;
 }
 
@@ -59,7 +57,7 @@ void point_e(int col, int row, int color, int orxor) {
         return;
     }
     point_e_direct(col, row, color, orxor);
-    uint8_t& b = shadow_image[shadow_index(col, row)];
+    uint8_t& b = shadow_image[shadow_offset(col, row)];
     int shift = (col & 1) ? 0 : 4;
     int old = (b >> shift) & 15;
     int value = (orxor == 24) ? (old ^ (color & 15)) : (color & 15);
@@ -69,7 +67,7 @@ void point_e(int col, int row, int color, int orxor) {
 int read_point_e(int col, int row) {
     if (!on_screen(col, row)) return 0;
     if (!shadow_image) return video_ega_read_pixel(col, row);
-    uint8_t b = shadow_image[shadow_index(col, row)];
+    uint8_t b = shadow_image[shadow_offset(col, row)];
     return (col & 1) ? (b & 15) : (b >> 4);
 }
 

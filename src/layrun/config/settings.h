@@ -12,6 +12,13 @@ extern uint8_t time_ratio;       // real seconds per simulated second, 4 and up
 extern char data_path[DATA_PATH_BYTES];       // NUL-terminated data directory
 extern char layout_name[FILE_NAME_BYTES];     // the current layout's file name; empty when none
 
+// The mouse is the pointing device.
+inline bool using_mouse() { return pointing_device == 1; }
+// The display is EGA (16 colours), not CGA (4).
+inline bool is_ega() { return display_mode == 13; }
+// The colours of the display: 16 on EGA, 4 on CGA.
+inline int colour_count() { return is_ega() ? 16 : 4; }
+
 constexpr int SETTINGS_FILE_BYTES = 84;
 extern const char settings_file_name[];
 

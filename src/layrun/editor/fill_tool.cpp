@@ -13,9 +13,6 @@
 
 namespace {
 
-bool using_mouse() { return pointing_device == 1; }
-int colour_count() { return display_mode == 13 ? 16 : 4; }
-
 // Fills row y in the run of `target` through column x; false when (x, y)
 // does not have the target colour.
 bool fill_row(int x, int y, int target, int colour) {

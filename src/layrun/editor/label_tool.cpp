@@ -1,14 +1,14 @@
 // Create > Label Switches: gives switch cells the letters a..z that throw them
 // during a run, drawing each letter in a free cell beside its switch.
 #include "editor.h"
-#include "fonts.h"
 #include "g2/g2.h"
 #include "io/io.h"
 #include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
-#include "text.h"
+#include "layrun/screen/text.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int read_letter() {
 }
 
 void label_switch(label_state& s) {
-    if (pointing_device == 1) mouse_hide();
+    if (using_mouse()) mouse_hide();
     int col = 0, row = 0;
     cursor_cell(&col, &row);
     if (!is_switch_code(grid_cell(col, row))) {
@@ -85,7 +85,7 @@ void label_switch(label_state& s) {
             column_message("Mark Label location");
         }
     }
-    if (pointing_device == 1) mouse_show();
+    if (using_mouse()) mouse_show();
 }
 
 void place_waiting_label(label_state& s) {
@@ -131,7 +131,7 @@ void label_tool() {
             setmode(3);
             return;
         } else if (key == KEY_SPACE) {
-            if (pointing_device == 1) cursor_to_mouse_cell();
+            if (using_mouse()) cursor_to_mouse_cell();
             if (s.waiting)
                 place_waiting_label(s);
             else

@@ -7,7 +7,7 @@
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
-#include "track_pieces.h"
+#include "layrun/screen/track_pieces.h"
 
 #include <cstring>
 
@@ -57,7 +57,7 @@ void layout_tool() {
         bool in_palette = cursor_x >= 312;
         switch (key) {
         case KEY_SPACE:
-            if (pointing_device == 1) {
+            if (using_mouse()) {
                 mouse_pos(&cursor_x, &cursor_y);
                 cursor_x = static_cast<int16_t>((cursor_x / 8) * 8 + 4);
                 if (cursor_x < 312)

@@ -30,10 +30,8 @@ constexpr int START_X = 168, START_Y = 73;   // the cell of slot 6
 // locomotives always in CGA form.
 const char* library_file(int entry) {
     if (entry >= LIBRARY_CATEGORIES) return loco_libraries[entry - LIBRARY_CATEGORIES];
-    return display_mode == 13 ? library_categories[entry].ega_file : library_categories[entry].cga_file;
+    return is_ega() ? library_categories[entry].ega_file : library_categories[entry].cga_file;
 }
-
-bool using_mouse() { return pointing_device == 1; }
 
 struct library_state {
     bool placing = false;

@@ -29,9 +29,6 @@ constexpr int ICON_X = 316, ICON_Y = 164;
 const uint8_t pen_up_icon[8] = {0x44, 0x44, 0x38, 0x10, 0x00, 0x00, 0xFF, 0x00};
 const uint8_t pen_down_icon[8] = {0x44, 0x44, 0x44, 0x44, 0x38, 0x10, 0xFF, 0x00};
 
-bool using_mouse() { return pointing_device == 1; }
-int colour_count() { return display_mode == 13 ? 16 : 4; }
-
 struct paint_state {
     bool pen_down = false;
     bool anchored = false;

@@ -8,8 +8,8 @@
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
+#include "layrun/screen/text.h"
 #include "platform/platform.h"
-#include "text.h"
 
 #include <cstring>
 
@@ -45,7 +45,7 @@ struct station_state {
 
 void show_preview_phase(station_state& s) {
     draw_station(s.bitmaps, s.orientation, 2, XOR_MODE);
-    if (pointing_device == 1)
+    if (using_mouse())
         mouse_show();
     else
         draw_cursor();
@@ -54,7 +54,7 @@ void show_preview_phase(station_state& s) {
 // Makes sure the pointer, not the preview, is on the screen.
 void end_preview(station_state& s) {
     if (!s.preview_shown) return;
-    if (pointing_device == 1) {
+    if (using_mouse()) {
         cursor_x = s.preview_x;
         cursor_y = s.preview_y;
     }
@@ -64,7 +64,7 @@ void end_preview(station_state& s) {
 }
 
 void toggle_preview(station_state& s) {
-    if (pointing_device == 1) {
+    if (using_mouse()) {
         if (!s.preview_shown) {
             cursor_to_mouse_cell();
             s.preview_x = cursor_x;
@@ -82,7 +82,7 @@ void toggle_preview(station_state& s) {
 int read_station_key() {
     if (kbhit()) {
         int key = egetcnb();
-        if (pointing_device == 1 && (key == KEY_HOME || key == KEY_UP || key == KEY_PGUP || key == KEY_LEFT ||
+        if (using_mouse() && (key == KEY_HOME || key == KEY_UP || key == KEY_PGUP || key == KEY_LEFT ||
                                      key == KEY_RIGHT || key == KEY_END || key == KEY_DOWN || key == KEY_PGDN))
             return KEY_NONE;
         return key;
@@ -95,9 +95,9 @@ bool act_on_key(station_state& s, int key) {
     int dx = 0, dy = 0;
     if (key == KEY_ESC) return true;
     if (key == KEY_SPACE) {
-        if (pointing_device == 1) cursor_to_mouse_cell();
+        if (using_mouse()) cursor_to_mouse_cell();
         draw_station(s.bitmaps, s.orientation, 3, 0);
-        if (pointing_device == 1)
+        if (using_mouse())
             mouse_show();
         else
             draw_cursor();
@@ -113,7 +113,7 @@ bool act_on_key(station_state& s, int key) {
 }  // namespace
 
 void draw_station(const uint8_t bitmaps[6][8], int orientation, int colour, int mode) {
-    if (pointing_device == 1) mouse_hide();
+    if (using_mouse()) mouse_hide();
     int zero_on = mode == XOR_MODE ? 0 : 1;
     bool cell2_drawn = false;
     for (int i = 0; i < 6; ++i) {
@@ -139,7 +139,7 @@ void station_tool() {
     s.phase_start_ms = program_time_ms();
     for (bool done = false; !done;) {
         poll_deadline_ms(s.phase_start_ms + station_blink_ms);
-        if (kbhit() || (pointing_device == 1 && mouse_right_event())) {
+        if (kbhit() || (using_mouse() && mouse_right_event())) {
             end_preview(s);
             done = act_on_key(s, read_station_key());
         }

@@ -1,14 +1,14 @@
 // Create > Text: captions typed onto the layout picture, horizontally or
 // vertically, in the big or the small font, painted or by exclusive-or.
 #include "editor.h"
-#include "fonts.h"
 #include "g2/g2.h"
 #include "io/io.h"
 #include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
-#include "text.h"
+#include "layrun/screen/text.h"
 
 #include <cstring>
 
@@ -25,8 +25,6 @@ struct text_settings {
     int orxor;
     int colour;
 };
-
-int colour_count() { return display_mode == 13 ? 16 : 4; }
 
 // Asks one question; returns the answer key, or -1 for Esc.
 int ask(int row, int col, const char* question, int echo_col, int yes_upper, char yes_echo, char no_echo) {
@@ -129,7 +127,7 @@ void text_tool() {
     pointer_start();
     for (;;) {
         // With the mouse the loop polls; with the keyboard tool_key simply waits.
-        if (pointing_device == 1 && !kbhit() && !mouse_button_event()) continue;
+        if (using_mouse() && !kbhit() && !mouse_button_event()) continue;
         int key = tool_key();
         int dx = 0, dy = 0;
         if (key == KEY_ESC) {
@@ -140,7 +138,7 @@ void text_tool() {
             return;
         }
         if (key == KEY_SPACE) {
-            if (pointing_device == 1) mouse_pos(&cursor_x, &cursor_y);
+            if (using_mouse()) mouse_pos(&cursor_x, &cursor_y);
             if (cursor_x >= 312) {
                 int i = cursor_y / 8;
                 if (i < colour_count())

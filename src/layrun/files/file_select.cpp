@@ -31,7 +31,7 @@ const char* entry_name(const dir_entry* e) { return reinterpret_cast<const char*
 void wait_for_key_or_button() {
     for (;;) {
         if (kbhit()) return;
-        if (pointing_device == 1 && mouse_button_event()) {
+        if (using_mouse() && mouse_button_event()) {
             wait_buttons_up();
             return;
         }

@@ -7,6 +7,7 @@
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
 #include "platform/printer.h"
+#include "platform/video.h"
 
 #include <cstring>
 
@@ -54,17 +55,17 @@ void set_pattern(int colour, const uint8_t* even) {
 
 void fill_dither_table() {
     for (int c = 0; c < 16; ++c) set_pattern(c, even_columns[c]);
-    if (display_mode != 13)
+    if (!is_ega())
         for (int c = 1; c <= 3; ++c) set_pattern(c, cga_columns[c - 1]);
 }
 
 // The colour of pixel (x, y) of the saved layout picture.
 int picture_colour(int x, int y) {
-    if (display_mode == 13) {
-        const uint8_t b = screen_image[160 * (y / 2) + x / 2 + 16000 * (y % 2)];
+    if (is_ega()) {
+        const uint8_t b = screen_image[shadow_offset(x, y)];
         return x % 2 == 0 ? b >> 4 : b & 15;
     }
-    const uint8_t b = screen_image[80 * (y / 2) + x / 4 + 8192 * (y % 2)];
+    const uint8_t b = screen_image[cga_offset(x, y)];
     return (b >> ((3 - x % 4) * 2)) & 3;
 }
 
@@ -82,7 +83,7 @@ void send(const uint8_t* bytes, int count) {
 // Esc (or with the mouse the right button) stops the printing between bands.
 bool cancelled() {
     if (kbhit() && egetcnb() == KEY_ESC) return true;
-    return pointing_device == 1 && mouse_click_key() == KEY_ESC;
+    return using_mouse() && mouse_click_key() == KEY_ESC;
 }
 
 }  // namespace

@@ -12,8 +12,6 @@ const uint8_t cursor_pattern[8] = {0x00, 0x08, 0x00, 0x2A, 0x00, 0x08, 0x00, 0x0
 
 namespace {
 
-bool using_mouse() { return pointing_device == 1; }
-
 // Function 5 or 6 for one button: true when it was pressed (released) since
 // the last query or `down_bit` of the buttons now down is set.
 bool button_query(int function, int button, int down_bit) {

@@ -46,7 +46,7 @@ void release_plane_buffers() {
 }
 
 void point_direct(int x, int y, int color, int orxor) {
-    if (display_mode != 13)
+    if (!is_ega())
         point_c(x, y, color, orxor);
     else
         point_e_direct(x, y, color, orxor == XOR_MODE ? 24 : 0);
@@ -109,7 +109,7 @@ void build_planes() {
     for (auto* p : plane_buffers) std::memset(p, 0, PLANE_BUFFER_BYTES);
     for (int y = 0; y < SCREEN_H; ++y) {
         for (int x = 0; x < SCREEN_W; ++x) {
-            uint8_t b = screen_image[(y / 2) * 160 + x / 2 + ((y & 1) ? 16000 : 0)];
+            uint8_t b = screen_image[shadow_offset(x, y)];
             int value = (x & 1) ? (b & 15) : (b >> 4);
             uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
             for (int k = 0; k < 4; ++k)

@@ -15,7 +15,7 @@ void draw_title(int menu, int attr) { xy_putstr(1, menu_titles[menu].column, men
 
 void draw_item(int menu, int item, int attr) {
     const menu_title& m = menu_titles[menu];
-    xy_putstr(3 + item, m.column + 1, menu_items[m.first_item + item], attr);
+    xy_putstr(3 + item, m.column + 1, menu_rows[m.first_item + item].text, attr);
 }
 
 void draw_bar(int current) {
@@ -42,7 +42,7 @@ void run_command(int menu, int item) {
         }
         return;
     }
-    menu_commands[m.first_item + item]();
+    menu_rows[m.first_item + item].command();
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void main_menu() {
         // With the mouse the bar looks at it after a pause, so that its motion
         // adds up; a key ends the pause for its own sake, and the mouse is
         // then not looked at before a full pause has passed.
-        if (pointing_device == 1) pause_for_key_ms(menu_mouse_pause_ms);
+        if (using_mouse()) pause_for_key_ms(menu_mouse_pause_ms);
         int key = menu_key();
         flush_mouse_buttons();
         const menu_title* m = &menu_titles[menu];

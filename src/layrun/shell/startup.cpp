@@ -43,12 +43,12 @@ void load_settings() {
         display_mode = bytes[0];
         pointing_device = bytes[1];
         printer_type = bytes[2];
-        if (pointing_device == 1) startup_mouse_check();
+        if (using_mouse()) startup_mouse_check();
         time_ratio = bytes[3] < 4 ? 4 : bytes[3];
         // The path field's last byte ends the path whatever the file says.
         bytes[SETTINGS_FILE_BYTES - 1] = 0;
         join_text(data_path, {reinterpret_cast<const char*>(bytes + 4)});
-        if (display_mode == 13 && !allocate_plane_buffers()) out_of_memory();
+        if (is_ega() && !allocate_plane_buffers()) out_of_memory();
     }
     erase_layout();
     platform_file_check(check_data_file);

@@ -17,7 +17,7 @@ void title_screen() {
     read_image_file(title_file_name, screen_image, true);
     setmode(display_mode);
     restore_display(screen_image);
-    if (pointing_device == 1) {
+    if (using_mouse()) {
         while (!mouse_button_event() && !kbhit()) {
         }
         wait_buttons_up();   // the click's release must not choose in the menu bar
@@ -28,7 +28,7 @@ void title_screen() {
     if (kbhit()) egetcnb();
     setmode(3);
     std::memset(screen_image, 0, sizeof screen_image);
-    if (display_mode == 13)
+    if (is_ega())
         for (auto* p : plane_buffers)
             if (p) std::memset(p, 0, PLANE_BUFFER_BYTES);
     flush_mouse_buttons();

@@ -14,14 +14,6 @@
 
 namespace {
 
-// Where the fields start in the file.
-constexpr int CAR_COUNTS_AT = 1;
-constexpr int SPEED_CLASSES_AT = CAR_COUNTS_AT + MAX_TRAINS;
-constexpr int START_POS_AT = SPEED_CLASSES_AT + MAX_TRAINS;
-constexpr int START_DIR_AT = START_POS_AT + MAX_CARS * MAX_TRAINS * 4;
-constexpr int EVENTS_AT = START_DIR_AT + MAX_CARS * MAX_TRAINS;
-static_assert(EVENTS_AT + SEQUENCE_EVENT_WORDS * 2 == AUTO_FILE_BYTES, "the fields fill the file");
-
 uint8_t* put_word(uint8_t* out, unsigned word) {
     out[0] = static_cast<uint8_t>(word & 0xFF);
     out[1] = static_cast<uint8_t>((word >> 8) & 0xFF);
@@ -29,6 +21,11 @@ uint8_t* put_word(uint8_t* out, unsigned word) {
 }
 
 unsigned get_word(const uint8_t* in) { return in[0] | (in[1] << 8); }
+
+// The fields one after the other, each word in two bytes.
+static_assert(AUTO_FILE_BYTES == 1 + 2 * MAX_TRAINS + 2 * MAX_CARS * MAX_TRAINS * 2 + MAX_CARS * MAX_TRAINS +
+                                     2 * SEQUENCE_EVENT_WORDS,
+              "NAME.ATO holds the fields of a sequence");
 
 // A check's refusal: 0, with why in `why` when one is wanted.
 int refused(char* why, size_t why_size, const char* format, ...) {
@@ -41,7 +38,42 @@ int refused(char* why, size_t why_size, const char* format, ...) {
     return 0;
 }
 
+// The counts of a sequence that a run can replay: one to MAX_TRAINS trains
+// of one to MAX_CARS cars in speed classes 1..SPEED_CLASSES. -1, or 0 with
+// the reason.
+int check_counts(const auto_sequence& s, char* why, size_t why_size) {
+    if (s.train_count < 1 || s.train_count > MAX_TRAINS)
+        return refused(why, why_size, "holds %d trains, not 1 to %d", s.train_count, MAX_TRAINS);
+    for (int t = 0; t < s.train_count; ++t) {
+        if (s.car_counts[t] < 1 || s.car_counts[t] > MAX_CARS)
+            return refused(why, why_size, "gives train %d %d cars, not 1 to %d", t + 1, s.car_counts[t], MAX_CARS);
+        if (s.speed_classes[t] < 1 || s.speed_classes[t] > SPEED_CLASSES)
+            return refused(why, why_size, "gives train %d the speed class %d, not 1 to %d", t + 1, s.speed_classes[t],
+                           SPEED_CLASSES);
+    }
+    return -1;
+}
+
+// The fields of a file's `bytes` (AUTO_FILE_BYTES of them).
+void decode_sequence(const uint8_t* bytes, auto_sequence& out) {
+    const uint8_t* p = bytes;
+    out.train_count = *p++;
+    for (uint8_t& n : out.car_counts) n = *p++;
+    for (uint8_t& n : out.speed_classes) n = *p++;
+    for (int16_t& v : out.start_pos) {
+        v = static_cast<int16_t>(get_word(p));
+        p += 2;
+    }
+    for (int8_t& d : out.start_dir) d = static_cast<int8_t>(*p++);
+    for (uint16_t& w : out.events) {
+        w = static_cast<uint16_t>(get_word(p));
+        p += 2;
+    }
+}
+
 }  // namespace
+
+bool sequence_usable(const auto_sequence& s) { return check_counts(s, nullptr, 0) == -1; }
 
 int write_sequence(const char* file_name, const auto_sequence& sequence) {
     static uint8_t bytes[AUTO_FILE_BYTES];
@@ -59,27 +91,21 @@ int write_sequence(const char* file_name, const auto_sequence& sequence) {
     return ok ? -1 : 0;
 }
 
-// A sequence that a run can replay: one to four trains of one to four cars
-// in speed classes 1..4, every car in use with one of the eight headings.
+// A sequence that a run can replay: its counts (sequence_usable), and every
+// car in use with one of the eight headings.
 int check_sequence_bytes(const uint8_t* bytes, size_t count, char* why, size_t why_size) {
     if (count != static_cast<size_t>(AUTO_FILE_BYTES))
         return refused(why, why_size, "is %zu bytes long, and a sequence file has %d", count, AUTO_FILE_BYTES);
-    const int trains = bytes[0];
-    if (trains < 1 || trains > MAX_TRAINS)
-        return refused(why, why_size, "holds %d trains, not 1 to %d", trains, MAX_TRAINS);
-    for (int t = 0; t < trains; ++t) {
-        const int cars = bytes[CAR_COUNTS_AT + t], speed = bytes[SPEED_CLASSES_AT + t];
-        if (cars < 1 || cars > MAX_CARS)
-            return refused(why, why_size, "gives train %d %d cars, not 1 to %d", t + 1, cars, MAX_CARS);
-        if (speed < 1 || speed > 4)
-            return refused(why, why_size, "gives train %d the speed class %d, not 1 to 4", t + 1, speed);
-        for (int c = 0; c < cars; ++c) {
-            const int heading = static_cast<int8_t>(bytes[START_DIR_AT + c * MAX_TRAINS + t]);
+    static auto_sequence s;
+    decode_sequence(bytes, s);
+    if (!check_counts(s, why, why_size)) return 0;
+    for (int t = 0; t < s.train_count; ++t)
+        for (int c = 0; c < s.car_counts[t]; ++c) {
+            const int heading = s.start_dir[c * MAX_TRAINS + t];
             if (heading_index(heading) < 0)
                 return refused(why, why_size, "gives car %d of train %d the heading %d, which is none of the eight",
                                c + 1, t + 1, heading);
         }
-    }
     return -1;
 }
 
@@ -92,19 +118,7 @@ int read_sequence(const char* file_name, auto_sequence& sequence) {
     dos_close(f);
     if (!check_sequence_bytes(bytes, got, nullptr, 0)) return 0;
     static auto_sequence read;
-    const uint8_t* p = bytes;
-    read.train_count = *p++;
-    for (uint8_t& n : read.car_counts) n = *p++;
-    for (uint8_t& n : read.speed_classes) n = *p++;
-    for (int16_t& v : read.start_pos) {
-        v = static_cast<int16_t>(get_word(p));
-        p += 2;
-    }
-    for (int8_t& d : read.start_dir) d = static_cast<int8_t>(*p++);
-    for (uint16_t& w : read.events) {
-        w = static_cast<uint16_t>(get_word(p));
-        p += 2;
-    }
+    decode_sequence(bytes, read);
     std::memcpy(&sequence, &read, sizeof read);
     return -1;
 }

@@ -27,10 +27,6 @@ void clear_screen() { setmode(getmode()); }
 
 void draw_item(int item, int attr) { xy_putstr(8 + 2 * item, 27, auto_items[item], attr); }
 
-int run(int mode, auto_sequence& s) {
-    return run_simulation(mode, s.events, s.train_count, s.car_counts, s.speed_classes, s.start_dir, s.start_pos);
-}
-
 void no_sequence() {
     makebox(21, 27, 25, 2, 0);
     xy_putstr(22, 29, "No Sequence Loaded...", 112);
@@ -144,12 +140,12 @@ void auto_menu(data_path_text& path) {
         if (key == KEY_ESC) break;
         switch (selected) {
         case ITEM_RECORD:
-            if (run(RUN_RECORD, sequence)) present = true;
+            if (run_simulation(RUN_RECORD, sequence)) present = true;
             break;
         case ITEM_RUN_ONCE:
         case ITEM_RUN_FOREVER:
             if (present)
-                run(selected == ITEM_RUN_ONCE ? RUN_REPLAY_ONCE : RUN_REPLAY_FOREVER, sequence);
+                run_simulation(selected == ITEM_RUN_ONCE ? RUN_REPLAY_ONCE : RUN_REPLAY_FOREVER, sequence);
             else
                 no_sequence();
             break;

@@ -6,11 +6,6 @@
 #include "tables.h"
 #include "train_set.h"
 
-car_pos_table car_pos;
-car_dir_table car_dir;
-train_flags crashed;
-train_points crash_pos;
-
 namespace {
 
 constexpr int CAR_COLOUR = 2;

@@ -3,10 +3,11 @@
 #include "g2/g2.h"
 #include "io/io.h"
 #include "layrun/config/layout_model.h"
+#include "layrun/config/paths.h"
 #include "layrun/config/settings.h"
-#include "layrun/editor/text.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
+#include "layrun/screen/text.h"
 #include "run_state.h"
 #include "tables.h"
 #include "train_set.h"
@@ -15,13 +16,11 @@ namespace {
 
 constexpr int CAR_SPACING = 3;   // pixels from one car to the next along the channel
 
-bool using_mouse() { return pointing_device == 1; }
-
 // Walks the single car in slot 0 `pixels` steps along the channel; false
 // when a step is blocked.
 bool walk_back(int train, int pixels, car_pos_table& positions, car_dir_table& dirs) {
-    train_flags no_crash = {0, 0, 0, 0};
-    train_points no_point = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    train_flags no_crash = {};
+    train_points no_point = {};
     for (int i = 0; i < pixels; ++i)
         if (step_train(train, 1, positions, dirs, 0, no_crash, no_point) != 0) return false;
     return true;
@@ -85,12 +84,9 @@ int direction_key() {
     }
 }
 
-void place_prompt(char* text, int i) {
-    static const char prompt[] = "Place Train # ";
-    int n = 0;
-    for (; prompt[n]; ++n) text[n] = prompt[n];
-    text[n++] = static_cast<char>('1' + i);
-    text[n] = 0;
+void place_prompt(place_prompt_text& text, int i) {
+    const char digit[2] = {static_cast<char>('1' + i), 0};
+    join_text(text, {"Place Train # ", digit});
 }
 
 int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_table& positions) {
@@ -98,7 +94,7 @@ int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_
     restore_display(screen_image);
     pointer_start();
     for (int i = 0; i < n; ++i) {
-        char text[16];
+        place_prompt_text text;
         place_prompt(text, i);
         column_message(text);
         bool placed = false;

@@ -15,14 +15,17 @@ constexpr unsigned SWITCH_CLICK_DIVISOR = 54272;  // about 22.0 Hz
 constexpr int ALL_TRAINS = -2;                    // the digit "/" after "/"
 constexpr int NAMES_NONE = -1;
 
+// "1" names the first train's slot, and so on.
+bool is_train_digit(int key) { return key >= '1' && key < '1' + MAX_TRAINS; }
+
 // Reads the digit that follows a train key. Typed in record and manual
 // mode (the simulation waits for it; a recording stores it as typed); in
 // the replay modes it is the digit of the last replayed train key.
 void take_train_digit() {
-    if (run_mode != RUN_RECORD && run_mode != RUN_MANUAL) return;
-    train_digit = egetcnb();
-    if (run_mode == RUN_RECORD && recording && event_index < SEQUENCE_EVENT_WORDS)
-        event_list[event_index++] = static_cast<uint16_t>(train_digit);
+    if (run.mode != RUN_RECORD && run.mode != RUN_MANUAL) return;
+    run.train_digit = egetcnb();
+    if (run.mode == RUN_RECORD && run.recording && run.event_index < SEQUENCE_EVENT_WORDS)
+        run.event_list[run.event_index++] = static_cast<uint16_t>(run.train_digit);
 }
 
 // The train that the current train digit names: a train index, ALL_TRAINS
@@ -31,11 +34,11 @@ void take_train_digit() {
 // digit or "/". A replay takes the whole recorded word too, so a recording
 // and its replay read every key alike.
 int named_train(bool all_allowed) {
-    if (train_digit == '/') return all_allowed ? ALL_TRAINS : NAMES_NONE;
-    if (train_digit < '1' || train_digit > '4') return NAMES_NONE;
-    int slot = train_digit - '1';
-    if (slot >= trains_running) return NAMES_NONE;
-    return slot_train[slot] == NO_TRAIN ? NAMES_NONE : slot_train[slot];
+    if (run.train_digit == '/') return all_allowed ? ALL_TRAINS : NAMES_NONE;
+    if (!is_train_digit(run.train_digit)) return NAMES_NONE;
+    int slot = run.train_digit - '1';
+    if (slot >= run.trains_running) return NAMES_NONE;
+    return run.slot_train[slot] == NO_TRAIN ? NAMES_NONE : run.slot_train[slot];
 }
 
 void swap_words(int16_t* a, int16_t* b) {
@@ -47,21 +50,21 @@ void swap_words(int16_t* a, int16_t* b) {
 // The operator's reversal: every car turns round, and the cars change
 // places end for end, each taking its heading with it. Nothing is redrawn.
 void reverse_train(int t) {
-    int count = run_car_counts[t];
-    for (int c = 0; c < count; ++c) car_dir[c][t] = static_cast<int8_t>(-car_dir[c][t]);
+    int count = run.car_counts[t];
+    for (int c = 0; c < count; ++c) run.car_dir[c][t] = static_cast<int8_t>(-run.car_dir[c][t]);
     for (int a = 0, b = count - 1; a < b; ++a, --b) {
-        swap_words(&car_pos[a][t][0], &car_pos[b][t][0]);
-        swap_words(&car_pos[a][t][1], &car_pos[b][t][1]);
-        int8_t d = car_dir[a][t];
-        car_dir[a][t] = car_dir[b][t];
-        car_dir[b][t] = d;
+        swap_words(&run.car_pos[a][t][0], &run.car_pos[b][t][0]);
+        swap_words(&run.car_pos[a][t][1], &run.car_pos[b][t][1]);
+        int8_t d = run.car_dir[a][t];
+        run.car_dir[a][t] = run.car_dir[b][t];
+        run.car_dir[b][t] = d;
     }
 }
 
 void reverse_key() {
     int t = named_train(true);
     if (t == ALL_TRAINS) {
-        for (int k = 0; k < trains_running; ++k) reverse_train(k);
+        for (int k = 0; k < run.trains_running; ++k) reverse_train(k);
     } else if (t != NAMES_NONE) {
         reverse_train(t);
     }
@@ -70,8 +73,8 @@ void reverse_key() {
 void speed_key(int change) {
     int t = named_train(false);
     if (t == NAMES_NONE) return;
-    int cls = speed_class[t] + change;
-    if (cls >= 1 && cls <= 4) speed_class[t] = static_cast<uint8_t>(cls);
+    int cls = run.speed_class[t] + change;
+    if (cls >= 1 && cls <= SPEED_CLASSES) run.speed_class[t] = static_cast<uint8_t>(cls);
 }
 
 // Freight at a station cell next to the lead car of the named train: the
@@ -80,10 +83,10 @@ void speed_key(int change) {
 void freight_key(bool pick_up) {
     int t = named_train(false);
     if (t == NAMES_NONE) return;
-    if (pick_up == (loaded[t] != 0)) return;
+    if (pick_up == (run.loaded[t] != 0)) return;
     const int wanted = pick_up ? CELL_STATION : CELL_STATION_BUSY;
-    const int c = (car_pos[0][t][0] - 4) / 8;
-    const int r = (car_pos[0][t][1] - 3) / 8;
+    const int c = (run.car_pos[0][t][0] - 4) / 8;
+    const int r = (run.car_pos[0][t][1] - 3) / 8;
     int found_col = -1, found_row = -1;
     for (int col = c - 1; col <= c + 1; ++col) {
         for (int row = r - 1; row <= r + 1; ++row) {
@@ -98,11 +101,11 @@ void freight_key(bool pick_up) {
     const int x = 8 * found_col + 4, y = 8 * found_row + 3;
     if (pick_up) {
         draw_pattern(blank_pattern, 0, x, y, 0, -1);
-        loaded[t] = -1;
+        run.loaded[t] = -1;
         grid_cell(found_col, found_row) = CELL_STATION_BUSY;
     } else {
         draw_pattern(crates_pattern, 3, x, y, 0, -1);
-        loaded[t] = 0;
+        run.loaded[t] = 0;
         grid_cell(found_col, found_row) = CELL_STATION;
     }
 }
@@ -119,7 +122,7 @@ void throw_switch(int letter) {
     speaker_tone(SWITCH_CLICK_DIVISOR, switch_click_ms);
 }
 
-void toggle_halted(int t) { halted[t] = static_cast<int16_t>(halted[t] ? 0 : -1); }
+void toggle_halted(int t) { run.halted[t] = static_cast<int16_t>(run.halted[t] ? 0 : -1); }
 
 }  // namespace
 
@@ -129,16 +132,17 @@ bool is_train_key(int key) {
 
 void run_key(int key, int replayed) {
     if (is_train_key(key)) take_train_digit();
+    if (is_train_digit(key)) {
+        if (run.slot_train[key - '1'] != NO_TRAIN) toggle_halted(run.slot_train[key - '1']);
+        return;
+    }
     switch (key) {
     case KEY_ESC:
-        quit = true;
-        if (run_mode == RUN_REPLAY_FOREVER && !replayed) forever = false;
+        run.quit = true;
+        if (run.mode == RUN_REPLAY_FOREVER && !replayed) run.forever = false;
         return;
     case '0':
         for (int t = 0; t < MAX_TRAINS; ++t) toggle_halted(t);
-        return;
-    case '1': case '2': case '3': case '4':
-        if (slot_train[key - '1'] != NO_TRAIN) toggle_halted(slot_train[key - '1']);
         return;
     case '/': reverse_key(); return;
     case KEY_LEFT: speed_key(-1); return;

@@ -18,35 +18,40 @@ struct choice {
     const char* name;
 };
 
-const choice layout_speed_choices[4] = {
+// The questions name the range of their answers in their texts.
+static_assert(MAX_TRAINS == 4 && MAX_CARS == 4, "the questions say (1-4)");
+
+const choice layout_speed_choices[LAYOUT_SPEEDS] = {
     {8, 26, '1', " Slowest"},
     {8, 45, '3', " Fast"},
     {9, 26, '2', " Slow"},
     {9, 45, '4', " Fastest"},
 };
 
-const choice speed_class_choices[4] = {
+const choice speed_class_choices[SPEED_CLASSES] = {
     {8, 24, '1', " Switcher"},
     {8, 44, '3', " Way Freight"},
     {9, 24, '2', " Local Freight"},
     {9, 44, '4', " Express"},
 };
 
-void show_choices(const choice (&choices)[4]) {
+template <int N>
+void show_choices(const choice (&choices)[N]) {
     for (const choice& c : choices) {
         xy_putch(c.row, c.col, c.digit, 112);
         bios_putstr(c.name, 7);
     }
 }
 
-// 1..4 for the digits "1".."4", 0 for any other key.
-int digit_value(int key) { return key >= '1' && key <= '4' ? key - '0' : 0; }
+// 1..highest for the digits "1" up to that one, 0 for any other key.
+int digit_value(int key, int highest) { return key >= '1' && key <= '0' + highest ? key - '0' : 0; }
 
-// Reads one answer: the digit's value, CANCELLED for Esc, or 0 after the bell.
-int read_answer() {
+// Reads one answer from 1..highest: the digit's value, CANCELLED for Esc,
+// or 0 after the bell.
+int read_answer(int highest) {
     int key = egetcnb();
     if (key == KEY_ESC) return CANCELLED;
-    int value = digit_value(key);
+    int value = digit_value(key, highest);
     if (value == 0) putcnb(7);
     return value;
 }
@@ -61,7 +66,7 @@ int ask_layout_speed() {
         xy_putstr(6, 25, "Enter number of layout speed ? ", 7);
         show_choices(layout_speed_choices);
         setcurs(6, 56, 0);
-        result = read_answer();
+        result = read_answer(LAYOUT_SPEEDS);
     }
     clear_screen();
     return result;
@@ -73,7 +78,7 @@ int ask_train_count() {
     while (result == 0) {
         makebox(5, 19, 40, 1, 0);
         xy_putstr(6, 21, "Enter number of trains to run (1-4) ?", 7);
-        result = read_answer();
+        result = read_answer(MAX_TRAINS);
     }
     clear_screen();
     return result;
@@ -82,15 +87,15 @@ int ask_train_count() {
 namespace {
 
 // Asks `question` for each train 0 .. n - 1 until it is answered with a
-// digit 1..4, stored in values[train]. Esc clears the screen and cancels;
-// the answers given so far stay written.
-int ask_each_train(int n, uint8_t* values, void (*question)(int train)) {
+// digit 1..highest, stored in values[train]. Esc clears the screen and
+// cancels; the answers given so far stay written.
+int ask_each_train(int n, uint8_t* values, int highest, void (*question)(int train)) {
     clear_screen();
     for (int i = 0; i < n; ++i) {
         int value = 0;
         while (value == 0) {
             question(i);
-            value = read_answer();
+            value = read_answer(highest);
         }
         if (value == CANCELLED) {
             clear_screen();
@@ -120,6 +125,8 @@ void speed_class_question(int train) {
 
 }  // namespace
 
-int ask_car_counts(int n, uint8_t* counts) { return ask_each_train(n, counts, car_count_question); }
+int ask_car_counts(int n, uint8_t* counts) { return ask_each_train(n, counts, MAX_CARS, car_count_question); }
 
-int ask_speed_classes(int n, uint8_t* classes) { return ask_each_train(n, classes, speed_class_question); }
+int ask_speed_classes(int n, uint8_t* classes) {
+    return ask_each_train(n, classes, SPEED_CLASSES, speed_class_question);
+}

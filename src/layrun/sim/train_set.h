@@ -12,6 +12,9 @@
 
 constexpr int MAX_TRAINS = 4;
 constexpr int MAX_CARS = 4;
+// Speed classes 1 Switcher .. 4 Express: a train moves every
+// SPEED_CLASSES + 1 - class ticks.
+constexpr int SPEED_CLASSES = 4;
 
 constexpr int16_t NO_CAR = -1;       // x of a slot without a car
 constexpr int16_t CAR_GONE = 4095;   // x and y of a car whose wreck has been removed
@@ -22,19 +25,13 @@ constexpr int TRAIN_X_MAX = 312;
 constexpr int TRAIN_Y_MAX = 199;
 
 // car_pos[car][train] = {x, y} and car_dir[car][train] = heading, car-major
-// (car 0 of trains 0..3, then car 1, ...), as a recorded sequence stores
-// them. Car 0 leads.
+// (car 0 of every train, then car 1, ...), as a recorded sequence stores
+// them. Car 0 leads. The train set of a run is run.car_pos and its company
+// (run_state.h); the engine keeps none of its own.
 using car_pos_table = int16_t[MAX_CARS][MAX_TRAINS][2];
 using car_dir_table = int8_t[MAX_CARS][MAX_TRAINS];
 using train_flags = int16_t[MAX_TRAINS];
 using train_points = int16_t[MAX_TRAINS][2];
-
-// The train set of the run: positions and headings of all cars, whether each
-// train has crashed (0 or -1) and where.
-extern car_pos_table car_pos;
-extern car_dir_table car_dir;
-extern train_flags crashed;
-extern train_points crash_pos;
 
 // Toggles the four pixels of a car at (x, y) in colour 2.
 void toggle_car(int x, int y);
@@ -42,7 +39,7 @@ void toggle_car(int x, int y);
 // there) and marks them removed.
 void remove_cars(int train, int car_count, car_pos_table& pos);
 
-// One step of train `train` of `car_count` cars (1..4): every car moves one
+// One step of train `train` of `car_count` cars (1..MAX_CARS): every car moves one
 // pixel along the channel, or the train reverses at a reversing block, or it
 // is blocked. With `run_flag` -1 (a run) a blocked train outside a reversing
 // block crashes: the crash is shown and its point stored in crash_at; a train

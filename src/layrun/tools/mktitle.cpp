@@ -51,13 +51,14 @@
 // error the message names the file and the line, nothing is written and the
 // status is 1.
 #include "layrun/config/settings.h"
-#include "layrun/editor/fonts.h"
-#include "layrun/editor/track_pieces.h"
 #include "layrun/files/layout_file.h"
+#include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
+#include "layrun/screen/track_pieces.h"
 #include "piclib/piclib.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
+#include "platform/video.h"
 
 #include <png.h>
 
@@ -82,8 +83,6 @@ constexpr int HEIGHT = 200;
 constexpr int STATUS_COLUMN_X = 312;
 constexpr int ICON_SIDE = 64;
 constexpr int ICON_CORNER_RADIUS = 10;
-constexpr int CGA_ROW_BYTES = 80;
-constexpr int CGA_ODD_BANK = 8192;
 constexpr int STRAIGHT_WEST_EAST = 1;   // the track piece
 constexpr int RAIL_COLOUR = 1;
 constexpr int MAX_SCALE = 16;
@@ -347,14 +346,13 @@ void draw(std::istream& in, const std::filesystem::path& library_dir, canvas& c)
     if (c.icon.line == 0) throw source_error{number_of_line, "no `icon X Y SIZE` line"};
 }
 
-// The picture in screen_image's CGA layout, video memory as it is: the even
-// rows from byte 0, the odd rows from byte 8192, 80 bytes a row, four pixels
-// a byte with the leftmost in the top two bits.
+// The picture in screen_image's CGA layout, video memory as it is
+// (cga_offset).
 void pack_cga(const canvas& c, uint8_t* image) {
     std::memset(image, 0, SCREEN_IMAGE_BYTES);
     for (int y = 0; y < HEIGHT; ++y)
         for (int x = 0; x < WIDTH; ++x) {
-            uint8_t& b = image[(y / 2) * CGA_ROW_BYTES + x / 4 + (y % 2) * CGA_ODD_BANK];
+            uint8_t& b = image[cga_offset(x, y)];
             b = static_cast<uint8_t>(b | (c.pixels[y][x] & 3) << (6 - 2 * (x % 4)));
         }
 }
