@@ -21,7 +21,7 @@ build: deps
 # there.
 run-folder: build
 	mkdir -p $(BUILD)/run
-	@for f in $(BUILD)/pictures/*.pic $(BUILD)/samples/layrun.ttl $(BUILD)/samples/DEMO.*; do \
+	@for f in $(BUILD)/pictures/*.pic $(BUILD)/samples/layrun.ttl $(BUILD)/samples/DEMO*.*; do \
 	  t="$(BUILD)/run/$${f##*/}"; \
 	  if [ ! -e "$$t" ]; then echo "cp $$f $$t"; cp "$$f" "$$t" || exit 1; fi; \
 	done

@@ -17,7 +17,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}): ${errors}")
 endif()
 
-set(samples layrun.ttl DEMO.LYT DEMO.SCR DEMO.ATO ${LIBRARIES})
+set(samples layrun.ttl DEMO.LYT DEMO.SCR DEMO.ATO DEMOEGA.LYT DEMOEGA.SCR ${LIBRARIES})
 set(expected bin/layrun bin/pixsmith bin/pixedit
   share/applications/layrun.desktop share/icons/hicolor/64x64/apps/layrun.png
   share/man/man1/layrun.1 share/man/man1/pixsmith.1 share/man/man1/pixedit.1
