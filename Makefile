@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench window-figures build deps clean install readme-pictures \
+.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench window-figures build deps clean install deb readme-pictures \
 	web serve test-web
 
 deps:
@@ -21,7 +21,7 @@ build: deps
 # there.
 run-folder: build
 	mkdir -p $(BUILD)/run
-	@for f in $(BUILD)/pictures/*.pic $(BUILD)/samples/layrun.ttl $(BUILD)/samples/DEMO.*; do \
+	@for f in $(BUILD)/pictures/*.pic $(BUILD)/samples/layrun.ttl $(BUILD)/samples/DEMO*.*; do \
 	  t="$(BUILD)/run/$${f##*/}"; \
 	  if [ ! -e "$$t" ]; then echo "cp $$f $$t"; cp "$$f" "$$t" || exit 1; fi; \
 	done
@@ -45,6 +45,11 @@ test-sanitize: deps
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package $(BUILD)/layrun_VERSION_ARCH.deb of what `make install`
+# installs, under /usr (cmake/package.cmake).
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # Copies the pictures that the build dumps for the README into docs/.
 readme-pictures: build

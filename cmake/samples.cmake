@@ -1,9 +1,11 @@
 # The samples of the run folder and of the installed program, in
-# ${SAMPLES_DIR}: the demo layout DEMO.LYT / DEMO.SCR and the demo sequence
-# DEMO.ATO, drawn and recorded by layrun itself from samples/*.script (the
-# title picture layrun.ttl is made beside them, see title.cmake).
+# ${SAMPLES_DIR}: the demo layout in 4 colours DEMO.LYT / DEMO.SCR and in 16
+# colours DEMOEGA.LYT / DEMOEGA.SCR, and the demo sequence DEMO.ATO, which
+# runs on both, drawn and recorded by layrun itself from samples/*.script
+# (the title picture layrun.ttl is made beside them, see title.cmake).
 set(SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
-set(DEMO_FILES ${SAMPLES_DIR}/DEMO.LYT ${SAMPLES_DIR}/DEMO.SCR ${SAMPLES_DIR}/DEMO.ATO)
+set(DEMO_FILES ${SAMPLES_DIR}/DEMO.LYT ${SAMPLES_DIR}/DEMO.SCR ${SAMPLES_DIR}/DEMO.ATO
+    ${SAMPLES_DIR}/DEMOEGA.LYT ${SAMPLES_DIR}/DEMOEGA.SCR)
 add_custom_command(OUTPUT ${DEMO_FILES}
   COMMAND ${CMAKE_COMMAND} -DLAYRUN=$<TARGET_FILE:layrun> -DPICTURES_DIR=${PICTURES_DIR}
           -DSCRIPTS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/samples -DWORK_DIR=${CMAKE_BINARY_DIR}/samples-work
@@ -11,6 +13,7 @@ add_custom_command(OUTPUT ${DEMO_FILES}
   DEPENDS layrun pictures ${PICTURE_LIBRARIES}
           ${CMAKE_CURRENT_SOURCE_DIR}/samples/demo-layout.script
           ${CMAKE_CURRENT_SOURCE_DIR}/samples/demo-sequence.script
+          ${CMAKE_CURRENT_SOURCE_DIR}/samples/display-ega.script
           ${CMAKE_CURRENT_SOURCE_DIR}/cmake/make_demo.cmake
   COMMENT "Demo layout and sequence"
   VERBATIM)

@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
     const std::string demo_picture = read_host(samples / "DEMO.SCR");
     put_with_edges("image", "DEMO.SCR", demo_picture);
     put("image", "layrun.ttl", read_host(samples / "layrun.ttl"));
+    put("image", "DEMOEGA.SCR", read_host(samples / "DEMOEGA.SCR"));
     put_with_edges("sequence", "DEMO.ATO", read_host(samples / "DEMO.ATO"));
 
     const std::string library = small_library();

@@ -6,7 +6,7 @@ if [ $# -gt 0 ]; then
   packages=("$@")
 else
   packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-    desktop-file-utils groff-base
+    desktop-file-utils groff-base dpkg-dev file
     clang libclang-rt-14-dev)
 fi
 missing=()

@@ -165,6 +165,18 @@ TEST(Help, PagesOpenTurnAndReturn) {
     }
 }
 
+// The pointing device starts as the keypad, so a new user's mouse does
+// nothing: the first page a new user opens says where to turn it on.
+TEST(Help, InstructionsSayOnTheirFirstPageHowToTurnTheMouseOn) {
+    auto r = run(menu_item(INFO_MENU, 0) + "dump one.txt\nkey Esc\n" + quit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.line("one.txt", 24).find("Page 1 of "), std::string::npos);
+    std::string page;
+    for (int row = 1; row < 24; ++row) page += r.line("one.txt", row) + "\n";
+    EXPECT_NE(page.find("File > Default > Pointing Device"), std::string::npos) << page;
+    EXPECT_NE(page.find("Microsoft Mouse"), std::string::npos) << page;
+}
+
 // ---------------------------------------------------------------- clicks
 
 TEST(Clicks, AClickActsOnceAndItsReleaseGoesNowhere) {

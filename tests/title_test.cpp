@@ -66,23 +66,25 @@ std::vector<std::string> source_directive(const std::string& first, const std::s
 
 // ---------------------------------------------------------------- the built file
 
-TEST(TitlePicture, BuiltFileIsAnImageInColoursZeroToThree) {
+// One file for both display modes: drawn in EGA colours, which CGA shows
+// modulo 4. A title written in colours 0..3 only would show on EGA as blue,
+// green and cyan; one whose CGA colours are not all used would lose a part
+// of the design in CGA.
+TEST(TitlePicture, BuiltFileIsAnEgaPictureThatShowsInAllCgaColours) {
     const std::string& file = title_file();
     ASSERT_EQ(file.size(), static_cast<size_t>(IMAGE_FILE_BYTES));
     EXPECT_EQ(file[0], 0);
-    // Colour numbers above 3 would show differently on CGA and EGA.
-    int high = 0;
-    for (size_t k = 1 + FILE_HEADER_BYTES; k < file.size(); ++k)
-        if (static_cast<unsigned char>(file[k]) & 0xCC) ++high;
-    EXPECT_EQ(high, 0);
     const picture p = image_pixels(file);
-    int count[4] = {0, 0, 0, 0}, in_status_column = 0;
+    int cga[4] = {0, 0, 0, 0}, lit = 0, above_cga = 0, in_status_column = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            ++count[p[y][x] & 3];
+            ++cga[p[y][x] & 3];
+            lit += p[y][x] != 0;
+            above_cga += p[y][x] > 3;
             if (x >= 312 && p[y][x] != 0) ++in_status_column;
         }
-    for (int c = 1; c <= 3; ++c) EXPECT_GT(count[c], 200) << "colour " << c;
+    for (int c = 1; c <= 3; ++c) EXPECT_GT(cga[c], 200) << "CGA colour " << c;
+    EXPECT_GT(above_cga, lit / 2) << "most of the picture is in colours that EGA has and CGA has not";
     EXPECT_EQ(in_status_column, 0) << "x 312..319 is layrun's status column";
 }
 
@@ -98,10 +100,12 @@ TEST(TitlePicture, ReadsAndShowsInBothDisplayModes) {
         ASSERT_EQ(read_image_file(title_file_name, screen_image), -1);
         setmode(display_mode);
         restore_display(screen_image);
+        // CGA shows each colour modulo 4.
+        const int shown = mode == 13 ? 15 : 3;
         int wrong = 0;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x)
-                if (pixel(x, y) != want[y][x]) ++wrong;
+                if (pixel(x, y) != (want[y][x] & shown)) ++wrong;
         EXPECT_EQ(wrong, 0);
     }
 }
@@ -160,7 +164,7 @@ TEST(TitlePicture, IconIsTheSourcesSquareInCgaColours) {
             }
             const int colour = p[y0 + y * size / 64][x0 + x * size / 64];
             const uint32_t rgb = (static_cast<uint32_t>(px[0]) << 16) | (px[1] << 8) | px[2];
-            if (px[3] != 255 || rgb != cga_mode5_colours[colour]) ++wrong;
+            if (px[3] != 255 || rgb != cga_mode5_colours[colour & 3]) ++wrong;
             coloured += colour != 0;
         }
     EXPECT_EQ(wrong, 0);
@@ -205,6 +209,13 @@ TEST(Mktitle, DrawsASmallSourceIntoBothFiles) {
         "1.2\n"
         "..3\n"
         "end\n"
+        "# the EGA colours\n"
+        "fill 20 0 21 1 12\n"
+        "picture loco1cga.pic 1 150 50 1 as 9 14 15\n"
+        "track 100 120 2 1 rails 13 sleepers 6\n"
+        "art 240 100 1\n"
+        "aC\n"
+        "end\n"
         "icon 0 0 16\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string file = host_bytes(r.out + "/layrun.ttl");
@@ -219,6 +230,10 @@ TEST(Mktitle, DrawsASmallSourceIntoBothFiles) {
         {100, 84, 1}, {131, 84, 1}, {100, 87, 1}, {100, 85, 0},     // the rails, rows 2 and 5
         {200, 100, 1}, {201, 101, 1}, {202, 100, 0}, {204, 100, 2}, // art at scale 2; `.` leaves 0
         {204, 102, 3}, {200, 102, 0},
+        {21, 1, 12},                                                // a fill in an EGA colour
+        {165, 61, 15}, {161, 61, 9}, {159, 61, 14},                 // the engine's colours 3, 1, 2 `as` others
+        {100, 122, 13}, {101, 121, 6}, {101, 122, 13}, {101, 123, 6}, // rails over sleepers, both chosen
+        {240, 100, 10}, {241, 100, 12},                             // art in EGA colours, either case
     };
     for (const auto& c : cases) EXPECT_EQ(p[c.y][c.x], c.colour) << c.x << "," << c.y;
     EXPECT_EQ(read_icon(r.out + "/layrun.png").size(), 64u * 64u * 4u);
@@ -237,8 +252,13 @@ TEST(Mktitle, BrokenSourcesAreRefusedAndWriteNothing) {
         {"an EGA library", "picture treesega.pic 1 0 0 1\n" + icon, "title.txt:1: "},
         {"an unknown directive", "fill 0 0 5 5 1\n\ncircle 10 10 5 2\n" + icon, "title.txt:3: "},
         {"a word that is not a number", "fill 0 0 five 5 1\n" + icon, "title.txt:1: "},
-        {"a colour above 3", "frame 0 0 5 5 4\n" + icon, "title.txt:1: "},
+        {"a colour above 15", "frame 0 0 5 5 16\n" + icon, "title.txt:1: "},
         {"an art character", "art 0 0 1\n123\n1x3\nend\n" + icon, "title.txt:3: "},
+        {"a picture colour that CGA shows as another", "picture loco1cga.pic 1 0 0 1 as 9 14 12\n" + icon,
+         "title.txt:1: "},
+        {"a picture with two colours only", "picture loco1cga.pic 1 0 0 1 as 9 14\n" + icon, "title.txt:1: "},
+        {"a track option given twice", "track 0 0 2 1 rails 9 rails 5\n" + icon, "title.txt:1: "},
+        {"a track option without its colour", "track 0 0 2 1 sleepers\n" + icon, "title.txt:1: "},
         {"art without its end", icon + "art 0 0 1\n123\n", "title.txt:2: "},
         {"into the status column", "fill 300 0 312 5 1\n" + icon, "title.txt:1: "},
         {"off the screen", "track 280 196 2 1\n" + icon, "title.txt:1: "},
@@ -294,7 +314,8 @@ TEST(TitleOnStart, LayrunShowsTheBuiltTitleInBothModes) {
         int wrong = 0;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x)
-                if (pix[static_cast<size_t>(321 * y + x)] != "0123"[want[y][x] & 3]) ++wrong;
+                if (pix[static_cast<size_t>(321 * y + x)] != "0123456789abcdef"[want[y][x] & (mode == 13 ? 15 : 3)])
+                    ++wrong;
         EXPECT_EQ(wrong, 0);
     }
 }

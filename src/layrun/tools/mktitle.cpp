@@ -8,8 +8,8 @@
 // built picture libraries (loco1cga.pic ...) that the source takes pictures
 // from.
 //
-// The source (samples/title.txt) draws on a 320 x 200 screen of colour
-// numbers 0..3, which start as 0. Lines starting with # are comments, blank
+// The source (samples/title.txt) draws on a 320 x 200 screen of EGA colour
+// numbers 0..15, which start as 0. Lines starting with # are comments, blank
 // lines are ignored; each other line is a directive, drawn in the order
 // given, later ones over earlier ones. X and Y are the top-left pixel, x to
 // the right, y down.
@@ -19,18 +19,21 @@
 //     art X Y SCALE [shadow COLOUR DX DY]
 //                                   text art in the rows that follow, up to a
 //                                   line `end`: `.` or a blank leaves a pixel as
-//                                   it is, 0..3 paint that colour; each
-//                                   character is SCALE x SCALE pixels. With a
-//                                   shadow every painted character first paints
-//                                   COLOUR DX, DY pixels further on.
-//     picture FILE NUMBER X Y SCALE picture NUMBER (1 for the first) of the
+//                                   it is, 0..9 and a..f paint the colours 0..15;
+//                                   each character is SCALE x SCALE pixels. With
+//                                   a shadow every painted character first
+//                                   paints COLOUR DX, DY pixels further on.
+//     picture FILE NUMBER X Y SCALE [as C1 C2 C3]
+//                                   picture NUMBER (1 for the first) of the CGA
 //                                   library FILE, each pixel SCALE x SCALE; its
-//                                   colour 0 is transparent
-//     track X Y COUNT SCALE [sleepers COLOUR]
+//                                   colour 0 is transparent, its colours 1, 2, 3
+//                                   are drawn as C1, C2, C3 (as themselves
+//                                   without `as`)
+//     track X Y COUNT SCALE [sleepers COLOUR] [rails COLOUR]
 //                                   COUNT straight west-east track pieces side by
 //                                   side, the editor's own bitmap, rails in
-//                                   colour 1, each pixel SCALE x SCALE; with
-//                                   sleepers, two a piece across the rails
+//                                   colour 1 or COLOUR, each pixel SCALE x SCALE;
+//                                   with sleepers, two a piece across the rails
 //                                   beneath them
 //     text FONT X Y COLOUR TEXT     TEXT (the rest of the line, one blank after
 //                                   COLOUR) in the editor's `small` or `big` font,
@@ -41,15 +44,19 @@
 // Nothing may be drawn outside the screen or into the status column x
 // 312..319, which layrun writes its own messages into.
 //
-// The title is written through layrun's own image writer in the CGA layout,
-// which layrun reads in either display mode: colours 0..3 show as black,
-// light cyan, light red, white on CGA and black, blue, green, cyan on EGA.
+// The title is written through layrun's own image writer as an EGA picture,
+// which layrun reads in either display mode: EGA shows each colour as it is,
+// CGA shows it modulo 4 (0 black, 1 light cyan, 2 light red, 3 white). So
+// the source picks, for each thing it draws, the EGA colour it is to have
+// among the four that give the CGA colour it is to have; a library picture's
+// colours keep their CGA colours that way only, and `as` refuses any other.
 // The icon shows the CGA colours on a square tile, black where the picture
 // has colour 0, with rounded corners that are transparent.
 //
 // The whole source is checked and drawn before anything is written; on an
 // error the message names the file and the line, nothing is written and the
 // status is 1.
+#include "g2/g2.h"
 #include "layrun/config/settings.h"
 #include "layrun/files/layout_file.h"
 #include "layrun/screen/fonts.h"
@@ -85,6 +92,8 @@ constexpr int ICON_SIDE = 64;
 constexpr int ICON_CORNER_RADIUS = 10;
 constexpr int STRAIGHT_WEST_EAST = 1;   // the track piece
 constexpr int RAIL_COLOUR = 1;
+constexpr int MAX_COLOUR = 15;
+constexpr int CGA_COLOURS = 4;   // CGA shows an EGA colour modulo 4
 constexpr int MAX_SCALE = 16;
 // The sleepers under a straight west-east piece: two across its rails.
 constexpr uint8_t sleeper_pattern[8] = {0x00, 0x44, 0x44, 0x44, 0x44, 0x44, 0x44, 0x00};
@@ -162,7 +171,7 @@ void rectangle(canvas& c, const std::vector<std::string>& w, bool filled, int li
     expect_words(w, 6, filled ? "fill X0 Y0 X1 Y1 COLOUR" : "frame X0 Y0 X1 Y1 COLOUR", line);
     const int x0 = number(w, 1, 0, WIDTH - 1, "X0", line), y0 = number(w, 2, 0, HEIGHT - 1, "Y0", line);
     const int x1 = number(w, 3, x0, WIDTH - 1, "X1", line), y1 = number(w, 4, y0, HEIGHT - 1, "Y1", line);
-    const int colour = number(w, 5, 0, 3, "COLOUR", line);
+    const int colour = number(w, 5, 0, MAX_COLOUR, "COLOUR", line);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
             if (filled || y == y0 || y == y1 || x == x0 || x == x1) paint_block(c, x, y, 1, colour, line);
@@ -172,7 +181,9 @@ void rectangle(canvas& c, const std::vector<std::string>& w, bool filled, int li
 // that is not allowed.
 int art_colour(char ch) {
     if (ch == '.' || ch == ' ') return -1;
-    if (ch >= '0' && ch <= '3') return ch - '0';
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
     return -2;
 }
 
@@ -191,9 +202,9 @@ void art(canvas& c, const std::vector<std::string>& w, const std::vector<art_row
         for (size_t k = 0; k < r.text.size(); ++k)
             if (art_colour(r.text[k]) == -2)
                 throw source_error{r.line, std::string("unknown art character `") + r.text[k] + "` at column " +
-                                               std::to_string(k + 1) + " (use . or a blank, 0 1 2 3)"};
+                                               std::to_string(k + 1) + " (use . or a blank, 0..9, a..f)"};
     if (w.size() == 8) {
-        const int shadow = number(w, 5, 0, 3, "COLOUR", line);
+        const int shadow = number(w, 5, 0, MAX_COLOUR, "COLOUR", line);
         const int dx = number(w, 6, -MAX_SCALE, MAX_SCALE, "DX", line);
         const int dy = number(w, 7, -MAX_SCALE, MAX_SCALE, "DY", line);
         for (size_t row = 0; row < rows.size(); ++row)
@@ -235,13 +246,27 @@ std::vector<uint8_t> library_picture(const std::filesystem::path& file, int want
 }
 
 void picture(canvas& c, const std::vector<std::string>& w, const std::filesystem::path& library_dir, int line) {
-    expect_words(w, 6, "picture FILE NUMBER X Y SCALE", line);
+    if (w.size() != 6 && !(w.size() == 10 && w[6] == "as"))
+        throw source_error{line, "the directive is `picture FILE NUMBER X Y SCALE` or "
+                                 "`picture FILE NUMBER X Y SCALE as C1 C2 C3`"};
     const std::string& name = w[1];
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
         throw source_error{line, "`" + name + "` is not a library file name of the library folder"};
     const int wanted = number(w, 2, 1, 255, "NUMBER", line);
     const int x = number(w, 3, 0, WIDTH - 1, "X", line), y = number(w, 4, 0, HEIGHT - 1, "Y", line);
     const int scale = number(w, 5, 1, MAX_SCALE, "SCALE", line);
+    // What the library's colours 1, 2 and 3 are drawn as; each must show in
+    // CGA as the colour it stands for.
+    int drawn_as[CGA_COLOURS] = {0, 1, 2, 3};
+    if (w.size() == 10)
+        for (int k = 1; k < CGA_COLOURS; ++k) {
+            drawn_as[k] = number(w, static_cast<size_t>(6 + k), 0, MAX_COLOUR, "C", line);
+            if (drawn_as[k] % CGA_COLOURS != k)
+                throw source_error{line, "colour " + std::to_string(drawn_as[k]) + " for the library's colour " +
+                                             std::to_string(k) + " shows in CGA as " +
+                                             std::to_string(drawn_as[k] % CGA_COLOURS) + ", not as " +
+                                             std::to_string(k)};
+        }
     int side = 0;
     const std::vector<uint8_t> pixels = library_picture(library_dir / name, wanted, &side, line);
     for (int col = 0; col < side; ++col)
@@ -250,22 +275,30 @@ void picture(canvas& c, const std::vector<std::string>& w, const std::filesystem
             if (colour > 3)
                 throw source_error{line, "picture " + std::to_string(wanted) + " of " + name + " has colour " +
                                              std::to_string(colour) + "; take it from a CGA library (colours 0..3)"};
-            if (colour != 0) paint_block(c, x + col * scale, y + row * scale, scale, colour, line);
+            if (colour != 0) paint_block(c, x + col * scale, y + row * scale, scale, drawn_as[colour], line);
         }
 }
 
 void track(canvas& c, const std::vector<std::string>& w, int line) {
-    if (w.size() != 5 && !(w.size() == 7 && w[5] == "sleepers"))
-        throw source_error{line, "the directive is `track X Y COUNT SCALE` or `track X Y COUNT SCALE sleepers COLOUR`"};
+    // After the four numbers, `sleepers COLOUR` and `rails COLOUR`, each at
+    // most once, in either order.
+    int sleepers = -1, rails = -1;
+    bool well_formed = w.size() >= 5 && (w.size() - 5) % 2 == 0;
+    for (size_t k = 5; well_formed && k + 1 < w.size(); k += 2) {
+        int* option = w[k] == "sleepers" ? &sleepers : w[k] == "rails" ? &rails : nullptr;
+        well_formed = option && *option < 0;
+        if (well_formed) *option = number(w, k + 1, 0, MAX_COLOUR, "COLOUR", line);
+    }
+    if (!well_formed)
+        throw source_error{line, "the directive is `track X Y COUNT SCALE [sleepers COLOUR] [rails COLOUR]`"};
     const int x = number(w, 1, 0, WIDTH - 1, "X", line), y = number(w, 2, 0, HEIGHT - 1, "Y", line);
     const int count = number(w, 3, 1, WIDTH / 8, "COUNT", line);
     const int scale = number(w, 4, 1, MAX_SCALE, "SCALE", line);
-    if (w.size() == 7) {
-        const int colour = number(w, 6, 0, 3, "COLOUR", line);
-        for (int k = 0; k < count; ++k) paint_pattern(c, sleeper_pattern, x + 8 * scale * k, y, scale, colour, line);
-    }
+    if (sleepers >= 0)
+        for (int k = 0; k < count; ++k) paint_pattern(c, sleeper_pattern, x + 8 * scale * k, y, scale, sleepers, line);
     for (int k = 0; k < count; ++k)
-        paint_pattern(c, piece_patterns[STRAIGHT_WEST_EAST], x + 8 * scale * k, y, scale, RAIL_COLOUR, line);
+        paint_pattern(c, piece_patterns[STRAIGHT_WEST_EAST], x + 8 * scale * k, y, scale,
+                      rails >= 0 ? rails : RAIL_COLOUR, line);
 }
 
 // `text FONT X Y COLOUR TEXT`: the text is what follows COLOUR and one blank.
@@ -274,7 +307,7 @@ void text(canvas& c, const std::string& source_line, const std::vector<std::stri
     const bool small = w[1] == "small";
     if (!small && w[1] != "big") throw source_error{line, "the font `" + w[1] + "` is neither `small` nor `big`"};
     const int x = number(w, 2, 0, WIDTH - 1, "X", line), y = number(w, 3, 0, HEIGHT - 1, "Y", line);
-    const int colour = number(w, 4, 0, 3, "COLOUR", line);
+    const int colour = number(w, 4, 0, MAX_COLOUR, "COLOUR", line);
     // Skip the five words and the one blank after them.
     size_t at = 0;
     for (int k = 0; k < 5; ++k) {
@@ -346,14 +379,14 @@ void draw(std::istream& in, const std::filesystem::path& library_dir, canvas& c)
     if (c.icon.line == 0) throw source_error{number_of_line, "no `icon X Y SIZE` line"};
 }
 
-// The picture in screen_image's CGA layout, video memory as it is
-// (cga_offset).
-void pack_cga(const canvas& c, uint8_t* image) {
+// The picture in screen_image's EGA layout (shadow_offset): two pixels a
+// byte, the left one in the high four bits.
+void pack_ega(const canvas& c, uint8_t* image) {
     std::memset(image, 0, SCREEN_IMAGE_BYTES);
     for (int y = 0; y < HEIGHT; ++y)
         for (int x = 0; x < WIDTH; ++x) {
-            uint8_t& b = image[cga_offset(x, y)];
-            b = static_cast<uint8_t>(b | (c.pixels[y][x] & 3) << (6 - 2 * (x % 4)));
+            uint8_t& b = image[shadow_offset(x, y)];
+            b = static_cast<uint8_t>(b | (c.pixels[y][x] & MAX_COLOUR) << (x % 2 ? 0 : 4));
         }
 }
 
@@ -374,7 +407,7 @@ std::vector<uint8_t> icon_rgba(const canvas& c) {
         for (int x = 0; x < ICON_SIDE; ++x) {
             if (!on_tile(x, y)) continue;
             const int colour = c.pixels[c.icon.y + y * c.icon.size / ICON_SIDE][c.icon.x + x * c.icon.size / ICON_SIDE];
-            const uint32_t rgb = cga_mode5_colours[colour];
+            const uint32_t rgb = cga_mode5_colours[colour % CGA_COLOURS];
             uint8_t* p = &rgba[static_cast<size_t>((y * ICON_SIDE + x) * 4)];
             p[0] = static_cast<uint8_t>(rgb >> 16);
             p[1] = static_cast<uint8_t>(rgb >> 8);
@@ -468,8 +501,8 @@ int main(int argc, char** argv) {
     char* machine_args[] = {program, headless, script_option, no_input, nullptr};
     platform_exit_hook = write_failed;
     platform_start(4, machine_args, "mktitle");
-    display_mode = 5;
-    pack_cga(title, screen_image);
+    display_mode = 13;
+    pack_ega(title, screen_image);
     if (!write_image_file(title_file_name, screen_image)) write_failed(0);
     std::filesystem::rename(icon_temp, out_dir / "layrun.png", ec);
     if (ec) {
