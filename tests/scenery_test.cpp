@@ -189,15 +189,25 @@ TEST(LibraryTool, PreviewsAndTheGalleryLeaveTheLayoutAsItWas) {
         // A layout picture to begin with; then into the gallery, to placement
         // without choosing (Esc), moves with the flashing preview, back to
         // the gallery and out without a stamp.
-        start("wait 100\nkey Esc\nwait 100\nkey 6\nwait 100\nkey 2\nwait 100\nkey Tab\nwait 100\nkey Esc\nkey Esc\n", mode,
-              {{mode == 13 ? "TREESEGA.PIC" : "TREESCGA.PIC", library_of(16, [](int) { return record(32, [](int, int) { return 3; }); })}});
-        setmode(display_mode);
-        for (int x = 0; x < 312; x += 3) line(x, 0, x, 199, 1 + x % 3, 0xFFFF, 0, 1);
-        save_display(screen_image);
-        const std::string before(reinterpret_cast<const char*>(screen_image), SCREEN_IMAGE_BYTES);
-        setmode(3);
-        run_tool([] { library_tool(0); });
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(screen_image), SCREEN_IMAGE_BYTES), before);
+        // Then: a cell chosen away from the gallery's first cursor place, the
+        // cursor moved off it, and out without a stamp (in EGA the gallery's
+        // cursor once stayed in the picture copy there).
+        const char* scripts[] = {
+            "wait 100\nkey Esc\nwait 100\nkey 6\nwait 100\nkey 2\nwait 100\nkey Tab\nwait 100\nkey Esc\nkey Esc\n",
+            "wait 100\nkey Left\nkey Space\nwait 100\nkey 6\nkey 6\nkey 6\nkey 6\nkey 6\nwait 100\nkey Esc\n",
+        };
+        for (const char* script : scripts) {
+            start(script, mode,
+                  {{mode == 13 ? "TREESEGA.PIC" : "TREESCGA.PIC",
+                    library_of(16, [](int) { return record(32, [](int, int) { return 3; }); })}});
+            setmode(display_mode);
+            for (int x = 0; x < 312; x += 3) line(x, 0, x, 199, 1 + x % 3, 0xFFFF, 0, 1);
+            save_display(screen_image);
+            const std::string before(reinterpret_cast<const char*>(screen_image), SCREEN_IMAGE_BYTES);
+            setmode(3);
+            run_tool([] { library_tool(0); });
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(screen_image), SCREEN_IMAGE_BYTES), before) << script;
+        }
     }
 }
 

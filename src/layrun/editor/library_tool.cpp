@@ -89,9 +89,11 @@ void show_gallery(library_state& s) {
     s.placing = false;
 }
 
-// To placement: the layout picture back on the screen with the cursor.
+// To placement: the layout picture back on the screen with the cursor. The
+// gallery's cursor goes first: in EGA it is drawn into the picture copy too,
+// which the screen's restore from the plane buffers would leave holding it.
 void to_layout(library_state& s) {
-    if (using_mouse()) hide_mouse(s);
+    pointer_away(s);
     restore_display(screen_image);
     if (!using_mouse()) draw_cursor();
     s.placing = true;
