@@ -27,7 +27,8 @@ include(cmake/help_texts.cmake)
 set(WEB_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 file(GLOB WEB_SAMPLE_FILES ${LAYRUN_SAMPLES_FROM}/pictures/*.pic)
 list(APPEND WEB_SAMPLE_FILES ${LAYRUN_SAMPLES_FROM}/samples/layrun.ttl ${LAYRUN_SAMPLES_FROM}/samples/DEMO.LYT
-     ${LAYRUN_SAMPLES_FROM}/samples/DEMO.SCR ${LAYRUN_SAMPLES_FROM}/samples/DEMO.ATO)
+     ${LAYRUN_SAMPLES_FROM}/samples/DEMO.SCR ${LAYRUN_SAMPLES_FROM}/samples/DEMO.ATO
+     ${LAYRUN_SAMPLES_FROM}/samples/DEMOEGA.LYT ${LAYRUN_SAMPLES_FROM}/samples/DEMOEGA.SCR)
 set(WEB_PACKAGE_FILES)
 foreach(file ${WEB_SAMPLE_FILES})
   get_filename_component(name ${file} NAME)

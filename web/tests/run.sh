@@ -37,7 +37,7 @@ trap cleanup EXIT
 
 # The headless runs, one after the other in one folder with the samples.
 mkdir "$scratch/native"
-cp "$native"/pictures/*.pic "$native"/samples/layrun.ttl "$native"/samples/DEMO.* "$scratch/native/"
+cp "$native"/pictures/*.pic "$native"/samples/layrun.ttl "$native"/samples/DEMO*.* "$scratch/native/"
 expected=()
 for s in "${scripts[@]}"; do
   status=0
