@@ -1,16 +1,8 @@
 # The title picture and the application icon: mktitle draws samples/title.txt
 # with pictures from the built libraries and writes
 # ${CMAKE_BINARY_DIR}/samples/layrun.ttl and layrun.png.
-#
-# mktitle is a program of its own, so it is taken out of layrun_core, whose
-# sources are every .cpp under src/layrun.
-set(MKTITLE_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/src/layrun/tools/mktitle.cpp)
-get_target_property(layrun_core_sources layrun_core SOURCES)
-list(REMOVE_ITEM layrun_core_sources ${MKTITLE_SOURCE})
-set_property(TARGET layrun_core PROPERTY SOURCES ${layrun_core_sources})
-
-add_executable(mktitle ${MKTITLE_SOURCE})
-target_link_libraries(mktitle PRIVATE layrun_core)
+add_executable(mktitle src/tools/mktitle.cpp)
+target_link_libraries(mktitle PRIVATE layrun_core PNG::PNG)
 
 set(TITLE_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/samples/title.txt)
 set(TITLE_DIR ${CMAKE_BINARY_DIR}/samples)

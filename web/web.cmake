@@ -16,11 +16,10 @@ if(NOT LAYRUN_SAMPLES_FROM OR NOT EXISTS ${LAYRUN_SAMPLES_FROM}/samples/layrun.t
   message(FATAL_ERROR "the browser build needs -DLAYRUN_SAMPLES_FROM=a native build folder with its samples made")
 endif()
 
-file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/headless/*.cpp src/platform/web/*.cpp)
-list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "/(backend_window|window_[a-z_]+)\\.cpp$")
-file(GLOB WEB_SHARED_SOURCES CONFIGURE_DEPENDS src/io/*.cpp src/g2/*.cpp src/piclib/*.cpp)
-file(GLOB_RECURSE WEB_LAYRUN_SOURCES CONFIGURE_DEPENDS src/layrun/*.cpp)
-list(REMOVE_ITEM WEB_LAYRUN_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/layrun/tools/mktitle.cpp)
+include(cmake/sources.cmake)
+set(WEB_PLATFORM_SOURCES ${PLATFORM_MACHINE_SOURCES} ${PLATFORM_HEADLESS_SOURCES} ${PLATFORM_WEB_SOURCES})
+set(WEB_SHARED_SOURCES ${SHARED_SOURCES} ${PICLIB_SOURCES})
+set(WEB_LAYRUN_SOURCES ${LAYRUN_SOURCES})
 include(cmake/help_texts.cmake)
 
 # The data package's files, gathered in one folder.
