@@ -22,6 +22,7 @@ bool event_in_range(const script_event& e) {
     case script_event::MOUSE_DOWN:
     case script_event::MOUSE_UP: return e.a == 0 || e.a == 1;
     case script_event::DUMP: return !e.file.empty() && e.file.find('\0') == std::string::npos;
+    case script_event::CLOSE: return e.a == 0 && e.b == 0 && e.file.empty();
     }
     return false;
 }

@@ -54,7 +54,7 @@ TEST(Script, ParsesEventsAtTheirTimes) {
     script s;
     std::string error;
     ASSERT_TRUE(parse_script("# comment\n\nkey a 2\nwait 100\nkey #336\ntype a b\nkey #\nkey enter\n"
-                             "mouse at 10 20\nmouse click right\ndump x.pix\n",
+                             "mouse at 10 20\nmouse click right\ndump x.pix\nclose\n",
                              &s, &error))
         << error;
     struct {
@@ -66,6 +66,7 @@ TEST(Script, ParsesEventsAtTheirTimes) {
         {script_event::KEY, 180, 'a'},       {script_event::KEY, 200, ' '},       {script_event::KEY, 220, 'b'},
         {script_event::KEY, 240, '#'},       {script_event::KEY, 260, 13},        {script_event::MOUSE_AT, 280, 10},
         {script_event::MOUSE_DOWN, 300, 1},  {script_event::MOUSE_UP, 310, 1},    {script_event::DUMP, 320, 0},
+        {script_event::CLOSE, 340, 0},
     };
     ASSERT_EQ(s.events.size(), std::size(want));
     for (size_t i = 0; i < s.events.size(); ++i) {
@@ -73,13 +74,13 @@ TEST(Script, ParsesEventsAtTheirTimes) {
         EXPECT_EQ(s.events[i].time_ms, want[i].time) << i;
         EXPECT_EQ(s.events[i].a, want[i].a) << i;
     }
-    EXPECT_EQ(s.events.back().file, "x.pix");
-    EXPECT_EQ(s.end_ms, 340);
+    EXPECT_EQ(s.events[s.events.size() - 2].file, "x.pix");
+    EXPECT_EQ(s.end_ms, 360);
 }
 
 TEST(Script, ErrorsNameTheLine) {
     const char* bad[] = {"key\n", "key nosuchkey\n", "key a 0\n", "mouse at 320 0\n", "mouse click middle\n",
-                         "wait\n", "jump 3\n", "dump\n", "type\n", "key #70000\n"};
+                         "wait\n", "jump 3\n", "dump\n", "type\n", "key #70000\n", "close now\n"};
     for (const char* text : bad) {
         script s;
         std::string error;

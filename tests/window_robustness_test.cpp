@@ -405,6 +405,51 @@ TEST(FocusLoss, TheWindowLetsGoOfHeldButtons) {
     start_machine("key a\n");
 }
 
+// The window manager's close request reaches the program's question when
+// it holds unsaved work: No goes on, Yes ends with status 0; without unsaved
+// work the request ends the program at once.
+int questions_asked = 0;
+bool answer_no() { return ++questions_asked, false; }
+bool answer_yes() { return ++questions_asked, true; }
+
+TEST(WindowClose, TheCloseButtonAsksWhenWorkIsUnsaved) {
+    saved_env video("SDL_VIDEODRIVER"), audio("SDL_AUDIODRIVER");
+    video.set("dummy");
+    audio.set("dummy");
+    const struct {
+        bool unsaved;
+        bool (*answer)();
+        int asked;
+        bool ends;
+    } cases[] = {{true, answer_no, 1, false}, {true, answer_yes, 1, true}, {false, answer_no, 0, true}};
+    for (const auto& c : cases) {
+        std::string a0 = "layrun", a1 = "--no-samples";
+        char* argv[] = {a0.data(), a1.data(), nullptr};
+        platform_exit_hook = end_machine;
+        platform_start(2, argv, "layrun");
+        platform_on_close(c.answer);
+        platform_unsaved_work(c.unsaved);
+        questions_asked = 0;
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        push_event(e);
+        bool ended = false;
+        try {
+            pause_ms(20);
+        } catch (const program_exit& x) {
+            ended = true;
+            EXPECT_EQ(x.status, 0);
+        }
+        EXPECT_EQ(questions_asked, c.asked);
+        EXPECT_EQ(ended, c.ends);
+        if (!ended) {
+            EXPECT_THROW(platform_exit(0), program_exit);
+        }
+    }
+    platform_unsaved_work(false);
+    start_machine("key a\n");
+}
+
 // The window of each program carries its name and its own icon, and shows a
 // result (a page printed, a screenshot) in its title.
 TEST(WindowTitle, NamesTheProgramAndShowsAResult) {

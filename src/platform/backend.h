@@ -96,6 +96,11 @@ void machine_mouse_position(int* x, int* y);
 bool machine_mouse_in_use();   // reset at least once since start
 int machine_mouse_buttons();   // bit 0 left, bit 1 right
 
+// The user asks to close the window: ends the program, or asks it first
+// (platform_on_close) and goes on when it says so. Called by the back ends
+// at an input step, and by the script player for `close`.
+void machine_close_requested();
+
 // A result for the user to see (backend::announce), besides what standard
 // error says of it.
 void machine_announce(const std::string& text);

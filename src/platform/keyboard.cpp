@@ -26,7 +26,24 @@ int take_byte() {
     return code;
 }
 
+std::deque<int> kept_keys;
+int kept_scan = -1;
+
 }  // namespace
+
+void machine_keyboard_keep() {
+    kept_keys.swap(key_buffer);
+    key_buffer.clear();
+    kept_scan = pending_scan;
+    pending_scan = -1;
+}
+
+void machine_keyboard_put_back() {
+    key_buffer.swap(kept_keys);
+    kept_keys.clear();
+    pending_scan = kept_scan;
+    kept_scan = -1;
+}
 
 void machine_keyboard_start() {
     key_buffer.clear();

@@ -28,6 +28,16 @@ void machine_video_start();
 void machine_keyboard_start();
 void machine_mouse_start();
 
+// Keep the state of a part, and put it back as it was: around the question
+// of a close request (machine_close_requested), which uses the screen and
+// the keyboard itself. One state each, kept until put back.
+void machine_video_keep();
+void machine_video_put_back();
+void machine_keyboard_keep();
+void machine_keyboard_put_back();
+void machine_mouse_keep();
+void machine_mouse_put_back();
+
 // True when the mode, the text cursor or the displayed video memory changed
 // since this was last asked (machine_worked_since_poll asks it at each poll).
 bool machine_video_changed_since_poll();

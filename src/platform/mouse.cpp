@@ -52,6 +52,23 @@ void machine_mouse_start() {
     in_event_routine = false;
 }
 
+namespace {
+
+mouse_state kept_mouse;
+
+}  // namespace
+
+// What the buttons and the pointer are now stays: the host's mouse moved on.
+void machine_mouse_keep() { kept_mouse = mouse; }
+
+void machine_mouse_put_back() {
+    const int buttons = mouse.buttons, x = mouse.x, y = mouse.y;
+    mouse = kept_mouse;
+    mouse.buttons = buttons;
+    mouse.x = x;
+    mouse.y = y;
+}
+
 void machine_mouse_at_input_step(bool at) { at_input_step = at; }
 
 void machine_mouse_catch_up() { call_event_routine(); }

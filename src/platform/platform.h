@@ -65,6 +65,16 @@ bool platform_mouse_absent();
 // window back end without --no-samples. Scripts never meet the question.
 bool platform_may_offer_samples();
 
+// A routine of the program that the platform runs when the user asks to
+// close the window (the window manager's close button, or a script's
+// `close`) while the program holds unsaved work (platform_unsaved_work): it
+// asks, and its result says whether to end (true) or to go on. Around it the
+// platform keeps the screen, the keyboard buffer and the mouse driver's
+// counts as they were, so that the program goes on exactly where it was.
+// Without unsaved work, or without a routine, a close ends the program with
+// status 0 at once. One routine at a time; null removes it.
+void platform_on_close(bool (*ask)());
+
 // The program holds work that is in no file (a layout changed since it was
 // last saved or loaded): a host that the user can close from outside (the
 // page's tab) asks before it lets that work go. The program says so at each

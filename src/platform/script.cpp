@@ -145,6 +145,9 @@ bool parse_script(const std::string& text, script* out, std::string* error) {
         } else if (verb == "dump") {
             if (args.empty()) return fail("dump wants a file name");
             add(script_event{script_event::DUMP, 0, 0, 0, args});
+        } else if (verb == "close") {
+            if (!w.empty()) return fail("close wants nothing after it");
+            add(script_event{script_event::CLOSE, 0, 0, 0, {}});
         } else {
             return fail("unknown event '" + verb + "'");
         }

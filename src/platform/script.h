@@ -9,6 +9,7 @@
 //   mouse down|up|click left|right
 //   wait MS          MS ms of program time pass before the next event
 //   dump FILE        write the screen (.png .txt .attr .pix)
+//   close            ask to close the window, as the window manager does
 //
 // Each event is applied 20 ms of program time after the one before, plus any
 // wait; a key pressed N times gives N events. A click is a press and, 10 ms
@@ -18,7 +19,7 @@
 #include <vector>
 
 struct script_event {
-    enum kind_t { KEY, MOUSE_AT, MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, DUMP } kind;
+    enum kind_t { KEY, MOUSE_AT, MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, DUMP, CLOSE } kind;
     int64_t time_ms;
     int a = 0, b = 0;        // key code; x, y; dx, dy; button
     std::string file;        // dump

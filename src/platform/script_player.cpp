@@ -19,8 +19,9 @@ bool script_player::dump_may_go(int64_t now_ms) const {
 }
 
 bool script_player::dump_held(int64_t now_ms) const {
-    return clock_ == REAL_TIME && events_left() && next_event_ms() <= now_ms &&
-           script_.events[next_].kind == script_event::DUMP && !dump_may_go(now_ms);
+    if (clock_ != REAL_TIME || !events_left() || next_event_ms() > now_ms) return false;
+    const script_event::kind_t kind = script_.events[next_].kind;
+    return (kind == script_event::DUMP || kind == script_event::CLOSE) && !dump_may_go(now_ms);
 }
 
 bool script_player::apply_due(int64_t now_ms) {
@@ -28,7 +29,8 @@ bool script_player::apply_due(int64_t now_ms) {
     while (events_left() && next_event_ms() <= now_ms) {
         const script_event& e = script_.events[next_];
         if (dump_held(now_ms)) break;
-        if (clock_ == REAL_TIME && e.kind == script_event::DUMP) delay_ms_ += now_ms - next_event_ms();
+        if (clock_ == REAL_TIME && (e.kind == script_event::DUMP || e.kind == script_event::CLOSE))
+            delay_ms_ += now_ms - next_event_ms();
         ++next_;
         apply(e);
         applied = true;
@@ -57,7 +59,7 @@ int64_t script_player::wake_ms(int64_t now_ms, int64_t until_ms) const {
 
 void script_player::apply(const script_event& e) {
     int x = 0, y = 0;
-    if (e.kind != script_event::KEY && e.kind != script_event::DUMP) {
+    if (e.kind != script_event::KEY && e.kind != script_event::DUMP && e.kind != script_event::CLOSE) {
         mouse_unread_ = true;
         last_mouse_ms_ = e.time_ms + delay_ms_;
     }
@@ -72,6 +74,7 @@ void script_player::apply(const script_event& e) {
     case script_event::MOUSE_DOWN: machine_mouse_button(e.a, true); break;
     case script_event::MOUSE_UP: machine_mouse_button(e.a, false); break;
     case script_event::DUMP: dump_(e.file); break;
+    case script_event::CLOSE: machine_close_requested(); break;
     }
 }
 

@@ -20,7 +20,8 @@
 // SCRIPT_MOUSE_UNREAD_MS) and waits in a way that lets program time pass
 // (for a key, in a poll, in a pause), where a dump in virtual time can come.
 // The events after it keep their distance from it: they are put off by as
-// long as the dump waited.
+// long as the dump waited. A `close` waits the same way, so that the
+// question it may bring comes where the script means it.
 #include "backend.h"
 #include "script.h"
 

@@ -16,6 +16,8 @@ backend* the_backend = nullptr;
 platform_options options;
 bool no_samples = false;      // --no-samples: layrun never offers its sample files
 void (*exit_routine)() = nullptr;   // platform_on_exit
+bool (*close_routine)() = nullptr;  // platform_on_close
+bool asking_to_close = false;       // its question is on the screen
 
 void usage(FILE* to, const char* program) {
     std::fprintf(to,
@@ -67,6 +69,8 @@ void platform_start(int argc, char** argv, const char* program) {
     options.program = program;
     no_samples = false;
     exit_routine = nullptr;
+    close_routine = nullptr;
+    asking_to_close = false;
     machine_keyboard_start();
     machine_mouse_start();
     machine_video_start();
@@ -124,6 +128,23 @@ void platform_start(int argc, char** argv, const char* program) {
 void (*platform_exit_hook)(int status) = nullptr;
 
 void platform_on_exit(void (*routine)()) { exit_routine = routine; }
+
+void platform_on_close(bool (*ask)()) { close_routine = ask; }
+
+void machine_close_requested() {
+    if (!close_routine || !platform_has_unsaved_work()) platform_exit(0);
+    if (asking_to_close) return;   // asked again while the question stands
+    asking_to_close = true;
+    machine_video_keep();
+    machine_keyboard_keep();
+    machine_mouse_keep();
+    const bool end = close_routine();
+    machine_mouse_put_back();
+    machine_keyboard_put_back();
+    machine_video_put_back();
+    asking_to_close = false;
+    if (end) platform_exit(0);
+}
 
 void platform_exit(int status) {
     if (auto routine = exit_routine) {

@@ -146,6 +146,35 @@ void mark_pointer_rows(const pointer_shown& p, bool text, uint8_t* rows) {
 
 }  // namespace
 
+namespace {
+
+struct kept_video {
+    bool kept = false;
+    int mode = 3, cursor_row = 0, cursor_col = 0;
+    std::array<text_cell, TEXT_COLS * TEXT_ROWS> text{};
+    std::array<uint8_t, CGA_BYTES> cga{};
+    std::array<std::array<uint8_t, EGA_PLANE_BYTES>, 4> ega{};
+};
+kept_video kept;
+
+}  // namespace
+
+void machine_video_keep() {
+    kept = kept_video{true, video_mode, cursor_row, cursor_col, text_cells, cga_memory, ega_planes};
+}
+
+void machine_video_put_back() {
+    if (!kept.kept) return;
+    ++video_touches;
+    video_mode = kept.mode;
+    cursor_row = kept.cursor_row;
+    cursor_col = kept.cursor_col;
+    text_cells = kept.text;
+    cga_memory = kept.cga;
+    ega_planes = kept.ega;
+    kept.kept = false;
+}
+
 void machine_video_start() {
     video_set_mode(3);
     seen = screen_seen{};

@@ -26,6 +26,21 @@ namespace {
     platform_exit(1);
 }
 
+// Closing the window while the layout holds changes not saved: Y ends the
+// program, N goes back to where the user was (the platform puts the screen
+// back); any other key rings the bell.
+bool ask_before_closing() {
+    setmode(3);
+    makebox(11, 0, 78, 1, 0);
+    xy_putstr(12, 1, "Layout not saved. Quit anyway <Y/N> ?", 7);
+    for (;;) {
+        const int key = egetcnb();
+        if (key == 'Y' || key == 'y') return true;
+        if (key == 'N' || key == 'n') return false;
+        putcnb(7);
+    }
+}
+
 }  // namespace
 
 void load_settings() {
@@ -52,6 +67,7 @@ void load_settings() {
     }
     erase_layout();
     platform_file_check(check_data_file);
+    platform_on_close(ask_before_closing);
 }
 
 void quit_program() {

@@ -457,7 +457,10 @@ void window_backend::handle(const SDL_Event& e) {
     if (player_ && host_input(e)) return;
     switch (e.type) {
     case SDL_QUIT:
-        platform_exit(0);
+        // The program may ask first; the close is then carried out here, at
+        // an input step, or not at all.
+        machine_close_requested();
+        break;
     case SDL_KEYDOWN: key_down(e.key); input_arrived(); break;
     case SDL_KEYUP: keyboard_.key_up(e.key); input_arrived(); break;
     case SDL_TEXTINPUT: keyboard_.text_input(e.text); input_arrived(); break;
