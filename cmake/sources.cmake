@@ -61,6 +61,7 @@ set(PICLIB_SOURCES
 set(LAYRUN_SOURCES
   src/layrun/config/layout_model.cpp
   src/layrun/config/paths.cpp
+  src/layrun/config/refusal.cpp
   src/layrun/config/settings.cpp
   src/layrun/editor/erase.cpp
   src/layrun/editor/fill_tool.cpp

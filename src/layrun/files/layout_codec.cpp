@@ -2,12 +2,11 @@
 #include "layout_codec.h"
 
 #include "layrun/config/layout_model.h"
+#include "layrun/config/refusal.h"
 #include "layrun/config/settings.h"
 #include "platform/video.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,17 +39,6 @@ uint8_t* put_word(uint8_t* out, unsigned word) {
     out[0] = static_cast<uint8_t>(word & 0xFF);
     out[1] = static_cast<uint8_t>((word >> 8) & 0xFF);
     return out + 2;
-}
-
-// A check's refusal: 0, with why in `why` when one is wanted.
-int refused(char* why, size_t why_size, const char* format, ...) {
-    if (why && why_size > 0) {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(why, why_size, format, args);
-        va_end(args);
-    }
-    return 0;
 }
 
 // Line i of a picture file is screen row 2 i for the first hundred lines,

@@ -4,12 +4,11 @@
 // never reaches a run and never spoils the sequence in memory.
 #include "auto_run.h"
 
+#include "layrun/config/refusal.h"
 #include "platform/dos_file.h"
 #include "tables.h"
 #include "train_set.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -26,17 +25,6 @@ unsigned get_word(const uint8_t* in) { return in[0] | (in[1] << 8); }
 static_assert(AUTO_FILE_BYTES == 1 + 2 * MAX_TRAINS + 2 * MAX_CARS * MAX_TRAINS * 2 + MAX_CARS * MAX_TRAINS +
                                      2 * SEQUENCE_EVENT_WORDS,
               "NAME.ATO holds the fields of a sequence");
-
-// A check's refusal: 0, with why in `why` when one is wanted.
-int refused(char* why, size_t why_size, const char* format, ...) {
-    if (why && why_size > 0) {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(why, why_size, format, args);
-        va_end(args);
-    }
-    return 0;
-}
 
 // The counts of a sequence that a run can replay: one to MAX_TRAINS trains
 // of one to MAX_CARS cars in speed classes 1..SPEED_CLASSES. -1, or 0 with
