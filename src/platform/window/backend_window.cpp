@@ -14,20 +14,31 @@
 // the request.
 //
 // Pacing: the screen is compared with what was last shown at most at the
-// display's refresh rate, and only after the program has run; a frame is
-// drawn only when something differs (or the window needs it). When the program
-// starts waiting for a key the screen is shown at once. Between frames the
-// process sleeps in SDL_WaitEventTimeout until the next event, key repeat,
-// cursor blink or frame is due.
+// display's refresh rate, and only after the program has used the video
+// calls or memory; a frame is drawn only when something differs (or the
+// window needs it), and only the rows that may have changed are rendered.
+// When the program starts waiting for a key the screen is shown at once.
+// Between frames the process sleeps in SDL_WaitEventTimeout until the next
+// event, key repeat, cursor blink or frame is due. A pause to a deadline that
+// falls within a frame before the next frame is kept until that frame unless
+// input comes (pace_until): a run's ticks faster than the display then run
+// together, once a frame.
 //
 // Polling: a program that polls for input in a loop finds nothing most of the
 // time. Its first polls take a millisecond each, as on the PC; once it has
 // polled without result for POLL_IDLE_AFTER_MS, each empty poll sleeps until
 // host input arrives or the back end has something to do (a key repeat, the
-// cursor blink, a frame, closing the quiet audio device). If the program reads the clock while it polls, it
-// keeps time of its own (a blink, a pause counted out), so such a poll sleeps
+// cursor blink, a frame, closing the quiet audio device). A poll after work
+// (the program did more than look for input since its previous poll)
+// returns at once. If the program reads the clock while it polls, it keeps
+// time of its own (a blink, a pause counted out), so such a poll sleeps
 // until the time the program gave with poll_deadline_ms, or at most
 // POLL_IDLE_MAX_MS when it gave none.
+//
+// The mouse driver's pointer in a graphics mode is the host's own cursor
+// (window_mouse.h), so that moving it draws no frame.
+//
+// Closing the window is the program's to allow (machine_close_requested).
 //
 // Ending signals (host_signals.h) are looked at after each fetch of the host
 // events, so that one that came during a sleep ends the program when the
