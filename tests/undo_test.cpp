@@ -22,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,7 +88,6 @@ int bells(const std::string& log) {
     return n;
 }
 
-void label_tool_fn() { label_tool(); }
 void trees() { library_tool(0); }
 
 struct tool_visit {
@@ -117,7 +114,7 @@ std::string laid(keyboard_walk w) { return w.key("Esc").script; }
 std::vector<undo_case> keyboard_cases() {
     keyboard_walk straight;
     straight.pick_piece(CELL_STRAIGHT_H);
-    keyboard_walk track;   // a switch at (8, 5); a switch at (20, 8) hemmed in by track; a straight at (22, 12)
+    keyboard_walk track;   // switches at (8, 5) and (14, 5), one at (20, 8) hemmed in by track, a straight at (22, 12)
     track.lay(CELL_SWITCH_H_ES, 8, 5, 14, 5)
         .lay(CELL_STRAIGHT_H, 19, 7, 20, 7, 21, 7, 19, 8, 21, 8, 19, 9, 20, 9, 21, 9, 22, 12)
         .lay(CELL_SWITCH_H_WS, 20, 8);
@@ -136,11 +133,11 @@ std::vector<undo_case> keyboard_cases() {
     return {
         {"a piece laid", {}, layout_tool, "", straight.script, "key Space\n", ""},
         {"a piece erased", {{layout_tool, laid(track)}}, layout_tool, "", erase_piece.script, "key Space\n", ""},
-        {"a switch labelled", {{layout_tool, laid(track)}}, label_tool_fn, "", label.script, "key Space\nkey a\n", ""},
+        {"a switch labelled", {{layout_tool, laid(track)}}, label_tool, "", label.script, "key Space\nkey a\n", ""},
         {"a label moved to another switch",
-         {{layout_tool, laid(track)}, {label_tool_fn, labelled.key("Esc").script}},
-         label_tool_fn, "", relabel.script, "key Space\nkey a\n", ""},
-        {"a label placed by hand, after two beeps", {{layout_tool, laid(track)}}, label_tool_fn, "", hemmed.script,
+         {{layout_tool, laid(track)}, {label_tool, labelled.key("Esc").script}},
+         label_tool, "", relabel.script, "key Space\nkey a\n", ""},
+        {"a label placed by hand, after two beeps", {{layout_tool, laid(track)}}, label_tool, "", hemmed.script,
          "key Space\nkey b\nkey Right 3\nkey Up 2\nkey Space\n", "key Left 3\nkey Down 2\n", "key #26\nkey Esc\n", 2},
         {"a station", {}, station_tool, "", "key r\n", "key Space\n", "", "key #26\nkey Esc\n", 0, true},
         {"a station reaching into the status column", {}, station_tool, "", "key Right 20\nkey Up 4\n",
@@ -436,7 +433,7 @@ TEST(UndoHistory, AToolsPanelInTheStatusColumnStaysItsOwn) {
         start(track.script + label.script + "dump panel.pix\nkey #26\ndump undone.pix\nkey Esc\n", mode);
         run_tool(layout_tool);
         const std::string unlabelled = layout_bytes();
-        run_tool(label_tool_fn);
+        run_tool(label_tool);
         const std::string labelled = layout_bytes();
         run_tool(layout_tool);
         const std::string panel = read_scratch_file("panel.pix"), undone = read_scratch_file("undone.pix");
@@ -473,7 +470,7 @@ TEST(UndoKeys, KeepTheirMeaningWhereTheyHaveOne) {
               "key #26\n",
           5);
     run_tool(layout_tool);
-    run_tool(label_tool_fn);
+    run_tool(label_tool);
     EXPECT_EQ(label_pos[0][0], 9) << "a labelled";
     const int steps = undo_steps();
     run_tool(text_tool);
@@ -495,7 +492,7 @@ TEST(UndoKeys, RingWhileALabelWaitsForItsCell) {
     start(track.script + "key Esc\n" + label.script, 5, 0, {"--sound-log", "sound.log"});
     run_tool(layout_tool);
     const int steps = undo_steps();
-    run_tool(label_tool_fn);
+    run_tool(label_tool);
     EXPECT_EQ(bells(read_scratch_file("sound.log")), 3) << "two beeps for the cell, one for the undo";
     EXPECT_FALSE(letter_in_use(1));
     EXPECT_EQ(undo_steps(), steps - 1) << "after Esc the undo takes back the last piece";

@@ -25,10 +25,10 @@
 namespace {
 
 constexpr int GRID_AT = SCREEN_IMAGE_BYTES;
-constexpr int SWITCHES_AT = GRID_AT + GRID_CELLS;
-constexpr int LABELS_AT = SWITCHES_AT + SWITCH_LETTERS * 2;
-constexpr int NAME_AT = LABELS_AT + SWITCH_LETTERS * 2;
-constexpr int STATE_BYTES = NAME_AT + FILE_NAME_BYTES;
+constexpr int SWITCHES_AT = GRID_AT + static_cast<int>(sizeof track_grid);
+constexpr int LABELS_AT = SWITCHES_AT + static_cast<int>(sizeof switch_pos);
+constexpr int NAME_AT = LABELS_AT + static_cast<int>(sizeof label_pos);
+constexpr int STATE_BYTES = NAME_AT + static_cast<int>(sizeof layout_name);
 static_assert(STATE_BYTES <= 65535, "a run's offset and length fit 16 bits");
 
 // A run's head: its offset and its length, two bytes each. Unchanged bytes
@@ -44,25 +44,28 @@ enum : int {
     PANEL_COLUMN,  // the status column below row 0: checked, and owned by a tool's panel while one shows
 };
 
-// Whether picture byte `offset` holds pixels of the status column (x 312..319)
-// and of which row.
-bool column_byte(int offset, int* row) {
+// The first pixel of picture byte `offset`, as shadow_offset and cga_offset
+// place them: two pixels a byte in EGA, four in CGA. False for the bytes
+// that hold no pixel.
+bool first_pixel(int offset, int* x, int* y) {
     if (is_ega()) {
         if (offset >= 32000) return false;
-        const int bank = offset / 16000, within = offset % 16000;
-        *row = 2 * (within / 160) + bank;
-        return within % 160 >= 156;
+        const int within = offset % 16000;
+        *x = 2 * (within % 160);
+        *y = 2 * (within / 160) + offset / 16000;
+        return true;
     }
     if (offset >= CGA_BYTES || offset % 8192 >= 8000) return false;
     const int within = offset % 8192;
-    *row = 2 * (within / 80) + offset / 8192;
-    return within % 80 >= 78;
+    *x = 4 * (within % 80);
+    *y = 2 * (within / 80) + offset / 8192;
+    return true;
 }
 
 int byte_kind(int offset) {
     if (offset >= NAME_AT) return CHECKED;
-    int row = 0;
-    if (offset < GRID_AT && column_byte(offset, &row)) return row == 0 ? CHECKED : PANEL_COLUMN;
+    int x = 0, y = 0;
+    if (offset < GRID_AT && first_pixel(offset, &x, &y) && x >= 312) return y == 0 ? CHECKED : PANEL_COLUMN;
     return SWAPPED;
 }
 
@@ -80,10 +83,10 @@ bool picture_in_video(int place) { return !is_ega() && place != PICTURE_STORED; 
 void capture(uint8_t* image, int place) {
     std::memcpy(image, screen_image, SCREEN_IMAGE_BYTES);
     if (picture_in_video(place)) std::memcpy(image, video_cga_view(), CGA_BYTES);
-    std::memcpy(image + GRID_AT, track_grid, GRID_CELLS);
+    std::memcpy(image + GRID_AT, track_grid, sizeof track_grid);
     std::memcpy(image + SWITCHES_AT, switch_pos, sizeof switch_pos);
     std::memcpy(image + LABELS_AT, label_pos, sizeof label_pos);
-    std::memcpy(image + NAME_AT, layout_name, FILE_NAME_BYTES);
+    std::memcpy(image + NAME_AT, layout_name, sizeof layout_name);
 }
 
 // The layout's bytes while a step is applied.
@@ -100,9 +103,8 @@ struct layout_access {
     // An EGA byte's two pixels go into the plane buffers, and onto the
     // screen when a tool shows the picture.
     void derive_planes(int offset) const {
-        if (!is_ega() || offset >= 32000) return;
-        const int bank = offset / 16000, within = offset % 16000;
-        const int y = 2 * (within / 160) + bank, x = 2 * (within % 160);
+        int x = 0, y = 0;
+        if (!is_ega() || !first_pixel(offset, &x, &y)) return;
         const uint8_t b = screen_image[offset];
         const int colours[2] = {b >> 4, b & 15};
         for (int i = 0; i < 2; ++i) {
