@@ -276,7 +276,7 @@ bool is_undo_key(int key) { return key == KEY_UNDO || key == KEY_REDO; }
 void undo_command(int key, int place) {
     check_replacement();
     const bool undo = key == KEY_UNDO;
-    if (action_open || (undo ? done == 0 : done == static_cast<int>(steps.size()))) {
+    if (undo ? done == 0 : done == static_cast<int>(steps.size())) {
         putcnb(7);
         return;
     }

@@ -50,9 +50,11 @@ void undo_forget();
 bool is_undo_key(int key);
 // KEY_UNDO takes the last step back, KEY_REDO does the last step undone again;
 // the bell when there is none. The picture and the model become exactly what
-// they were, on the screen too where `place` says it is shown; the caller
-// has its pointer off the picture. The layout counts as unchanged again
-// where the history comes back to where it was last saved, loaded or erased.
+// they were, on the screen too where `place` says it is shown. The caller
+// has its pointer off the picture and no action begun (the paint tool ends
+// the stroke under way first, the label tool refuses while a letter waits
+// for its cell). The layout counts as unchanged again where the history
+// comes back to where it was last saved, loaded or erased, else as changed.
 void undo_command(int key, int place);
 
 // The steps that can be undone and redone, and the bytes the history holds.
