@@ -2,6 +2,7 @@
 // the Info menu, and clicks that act once, through the real program.
 #include "editor_script.h"
 #include "harness.h"
+#include "layrun/shell/help.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,30 @@ TEST(Help, InstructionsSayOnTheirFirstPageHowToTurnTheMouseOn) {
     for (int row = 1; row < 24; ++row) page += r.line("one.txt", row) + "\n";
     EXPECT_NE(page.find("File > Default > Pointing Device"), std::string::npos) << page;
     EXPECT_NE(page.find("Microsoft Mouse"), std::string::npos) << page;
+}
+
+// The Commands page says on its first screen how to undo and redo.
+TEST(Help, CommandsSayOnTheirFirstPageHowToUndoAndRedo) {
+    auto r = run(menu_item(INFO_MENU, 1) + "dump one.txt\nkey Esc\n" + quit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string page;
+    for (int row = 1; row < 24; ++row) page += r.line("one.txt", row) + "\n";
+    EXPECT_NE(page.find("Ctrl+Z            take back the last action"), std::string::npos) << page;
+    EXPECT_NE(page.find("Ctrl+Y            do it again"), std::string::npos) << page;
+}
+
+// No line of a help text is longer than the screen is wide, where the viewer
+// would cut it.
+TEST(Help, EveryLineFitsTheScreen) {
+    for (int i = 0; i < help_text_count; ++i) {
+        const std::string text = help_texts[i].text;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            EXPECT_LE(end - at, 80u) << help_texts[i].name << ": " << text.substr(at, end - at);
+            at = end + 1;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- clicks

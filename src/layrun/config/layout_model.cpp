@@ -9,6 +9,7 @@ uint8_t label_pos[SWITCH_LETTERS][2];
 namespace {
 
 bool unsaved = false;
+unsigned replacements = 0;
 
 }  // namespace
 
@@ -23,3 +24,7 @@ void layout_kept() {
 }
 
 bool layout_changed() { return unsaved; }
+
+void layout_replaced() { ++replacements; }
+
+unsigned layout_replacements() { return replacements; }

@@ -48,3 +48,9 @@ inline bool letter_in_use(int k) { return switch_pos[k][0] != LETTER_UNUSED; }
 void layout_edited();
 void layout_kept();
 bool layout_changed();
+
+// A load replaces the layout as a whole, so that what was done to the one
+// before can no longer be taken back: the editor's undo history compares
+// this count with the one it was begun under.
+void layout_replaced();
+unsigned layout_replacements();

@@ -5,6 +5,7 @@
 #include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
 #include "layrun/screen/screen.h"
+#include "undo.h"
 
 #include <cstring>
 
@@ -16,6 +17,7 @@ void erase_layout() {
     std::memset(screen_image, 0, sizeof screen_image);
     for (auto* p : plane_buffers)
         if (p) std::memset(p, 0, PLANE_BUFFER_BYTES);
+    undo_forget();
     layout_kept();   // nothing of the user's is left to lose
 }
 
@@ -24,6 +26,12 @@ void erase_command() {
     makebox(11, 0, 78, 1, 0);
     xy_putstr(12, 1, "Are you sure you wish to erase<Y/N>?", 7);
     int key = egetcnb();
-    if (key == 'Y' || key == 'y') erase_layout();
+    if (key == 'Y' || key == 'y') {
+        // The erase is the first step of the history it starts, so that
+        // it can be undone.
+        undo_begin(PICTURE_STORED);
+        erase_layout();
+        undo_end(PICTURE_STORED);
+    }
     setmode(getmode());
 }

@@ -10,6 +10,7 @@
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
+#include "undo.h"
 
 namespace {
 
@@ -57,9 +58,15 @@ void fill_tool() {
                     putcnb(7);
             } else {
                 pointer_hide();
+                undo_begin(PICTURE_PANEL);
                 fill_at(cursor_x, cursor_y, colour);
+                undo_end(PICTURE_PANEL);
                 pointer_show();
             }
+        } else if (is_undo_key(key)) {
+            pointer_hide();
+            undo_command(key, PICTURE_PANEL);
+            pointer_show();
         } else if (key == KEY_ESC) {
             pointer_off();
             clear_status_column();

@@ -9,6 +9,7 @@
 #include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
 #include "layrun/screen/text.h"
+#include "undo.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ void label_switch(label_state& s) {
     if (!is_switch_code(grid_cell(col, row))) {
         putcnb(7);
     } else {
+        // The labelling is one step, with its prompts, until its label is
+        // placed here or, after the beeps, by hand.
+        undo_begin_under_pointer(PICTURE_SHOWN);
         column_message("switch a to z");
         int k = read_letter();
         column_message("Mark Label location");
@@ -75,6 +79,7 @@ void label_switch(label_state& s) {
             switch_pos[k][0] = static_cast<uint8_t>(col);
             switch_pos[k][1] = static_cast<uint8_t>(row);
             layout_edited();
+            undo_end_under_pointer(PICTURE_SHOWN);
         } else {
             s.waiting = true;
             s.letter = k;
@@ -104,6 +109,7 @@ void place_waiting_label(label_state& s) {
     layout_edited();
     column_message("");
     s.waiting = false;
+    undo_end(PICTURE_SHOWN);
     pointer_show();
 }
 
@@ -123,6 +129,7 @@ void label_tool() {
             if (s.waiting) {
                 column_message("");
                 s.waiting = false;
+                undo_cancel();
                 continue;
             }
             pointer_off();
@@ -136,6 +143,16 @@ void label_tool() {
                 place_waiting_label(s);
             else
                 label_switch(s);
+        } else if (is_undo_key(key)) {
+            // While a letter waits for its label the labelling is under way:
+            // there is nothing complete to take back or to do again.
+            if (s.waiting) {
+                putcnb(7);
+            } else {
+                pointer_hide();
+                undo_command(key, PICTURE_SHOWN);
+                pointer_show();
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
 #include "layrun/screen/track_pieces.h"
+#include "undo.h"
 
 #include <cstring>
 
@@ -73,10 +74,12 @@ void layout_tool() {
                 }
             } else {
                 pointer_hide();
+                undo_begin(PICTURE_PANEL);
                 stamp_at_cursor(bitmap, 1, 1);
-                pointer_show();
                 grid_cell((cursor_x - 4) / 8, (cursor_y - 3) / 8) = static_cast<uint8_t>(code);
                 layout_edited();
+                undo_end(PICTURE_PANEL);
+                pointer_show();
             }
             break;
         case KEY_ESC:
@@ -122,6 +125,11 @@ void layout_tool() {
             }
             break;
         default:
+            if (is_undo_key(key)) {
+                pointer_hide();
+                undo_command(key, PICTURE_PANEL);
+                pointer_show();
+            }
             break;
         }
     }

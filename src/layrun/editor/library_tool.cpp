@@ -15,6 +15,7 @@
 #include "piclib/piclib.h"
 #include "platform/dos_file.h"
 #include "platform/platform.h"
+#include "undo.h"
 
 #include <cstring>
 
@@ -121,8 +122,20 @@ void stamp(library_state& s) {
     } else {
         draw_cursor();
     }
+    undo_begin(PICTURE_SHOWN);
     draw_picture(s.selected, cursor_x, cursor_y, 0, 0, 0);
     layout_edited();
+    undo_end(PICTURE_SHOWN);
+    if (!using_mouse()) draw_cursor();
+}
+
+// Undo and redo: in the placement on the picture shown, in the gallery on
+// the picture kept meanwhile. The keyboard cursor is drawn into the screen
+// (and in EGA into the picture copy), so it is taken away meanwhile; the
+// mouse's pointer is not, and stays as it is.
+void history_command(const library_state& s, int key) {
+    if (!using_mouse()) draw_cursor();
+    undo_command(key, s.placing ? PICTURE_SHOWN : PICTURE_STORED);
     if (!using_mouse()) draw_cursor();
 }
 
@@ -179,6 +192,8 @@ bool act(library_state& s, int key) {
         save_display(screen_image);
         setmode(3);
         return true;
+    case KEY_UNDO:
+    case KEY_REDO: history_command(s, key); return false;
     default: return false;
     }
 }

@@ -13,6 +13,7 @@
 #include "piclib/piclib.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
+#include "undo.h"
 
 #include <cstring>
 
@@ -96,10 +97,12 @@ void flash_box(const paint_state& s) {
 
 void clear_box(paint_state& s) {
     pointer_away();
+    undo_begin(PICTURE_PANEL);
     const int top = s.anchor_y < cursor_y ? s.anchor_y : cursor_y;
     const int bottom = s.anchor_y < cursor_y ? cursor_y : s.anchor_y;
     for (int y = top; y <= bottom; ++y) line(s.anchor_x, y, cursor_x, y, 0, SOLID, 0, 1);
     layout_edited();
+    undo_end(PICTURE_PANEL);
     pointer_back();
     s.anchored = false;
 }
@@ -118,9 +121,12 @@ void space_command(paint_state& s) {
             putcnb(7);
         return;
     }
+    // What the pen paints from going down to coming up is one stroke, one
+    // step; the pen icon stays out of it.
     s.pen_down = !s.pen_down;
     if (s.pen_down) {
         draw_pattern(pen_down_icon, 2, ICON_X, ICON_Y, 0, 1);
+        undo_begin_under_pointer(PICTURE_PANEL);
         brush_stamp();
         if (using_mouse()) {
             install_handler(true);
@@ -128,6 +134,7 @@ void space_command(paint_state& s) {
         }
     } else {
         if (using_mouse()) install_handler(false);
+        undo_end_under_pointer(PICTURE_PANEL);
         draw_pattern(pen_up_icon, 3, ICON_X, ICON_Y, 0, 1);
     }
 }
@@ -138,7 +145,19 @@ void line_command(paint_state& s, unsigned style) {
         return;
     }
     take_pointer();
+    if (!s.pen_down) undo_begin_under_pointer(PICTURE_PANEL);
     brush_line(style);
+    if (!s.pen_down) undo_end_under_pointer(PICTURE_PANEL);
+}
+
+// Undo and redo; with the pen down the stroke so far is complete first, and
+// a new one begins after.
+void history_command(const paint_state& s, int key) {
+    pointer_away();
+    if (s.pen_down) undo_end(PICTURE_PANEL);
+    undo_command(key, PICTURE_PANEL);
+    if (s.pen_down) undo_begin(PICTURE_PANEL);
+    pointer_back();
 }
 
 void box_command(paint_state& s) {
@@ -180,7 +199,10 @@ bool act(paint_state& s, int key) {
     case ';': line_command(s, DOTTED); return false;
     case ']': line_command(s, SPARSE); return false;
     case '@': box_command(s); return false;
+    case KEY_UNDO:
+    case KEY_REDO: history_command(s, key); return false;
     case KEY_ESC:
+        if (s.pen_down) undo_end_under_pointer(PICTURE_PANEL);
         if (using_mouse()) {
             mouse_hide();
             if (s.pen_down) install_handler(false);

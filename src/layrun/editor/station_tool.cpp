@@ -10,6 +10,7 @@
 #include "layrun/screen/screen.h"
 #include "layrun/screen/text.h"
 #include "platform/platform.h"
+#include "undo.h"
 
 #include <cstring>
 
@@ -96,11 +97,17 @@ bool act_on_key(station_state& s, int key) {
     if (key == KEY_ESC) return true;
     if (key == KEY_SPACE) {
         if (using_mouse()) cursor_to_mouse_cell();
+        undo_begin_under_pointer(PICTURE_SHOWN);
         draw_station(s.bitmaps, s.orientation, 3, 0);
         if (using_mouse())
             mouse_show();
         else
             draw_cursor();
+        undo_end_under_pointer(PICTURE_SHOWN);
+    } else if (is_undo_key(key)) {
+        pointer_hide();
+        undo_command(key, PICTURE_SHOWN);
+        pointer_show();
     } else if (key == 'R' || key == 'r') {
         s.orientation = (s.orientation + 1) % 4;
         for (auto& b : s.bitmaps) rotate_pattern(b);

@@ -9,6 +9,7 @@
 #include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
 #include "layrun/screen/text.h"
+#include "undo.h"
 
 #include <cstring>
 
@@ -54,6 +55,9 @@ void type_text(const text_settings& t) {
     char text[80];
     int count = 0;
     pointer_hide();
+    // The caption is one step. The keys typed into it are its own: Ctrl+Z
+    // and Ctrl+Y are no characters and are passed over, as ever.
+    undo_begin(PICTURE_PANEL);
     draw_text_cursor(t);
     for (;;) {
         int key = egetcnb();
@@ -95,6 +99,7 @@ void type_text(const text_settings& t) {
         }
         draw_text_cursor(t);
     }
+    undo_end(PICTURE_PANEL);
     pointer_show();
 }
 
@@ -150,6 +155,10 @@ void text_tool() {
             }
         } else if (direction_of_key(key, &dx, &dy)) {
             cursor_step(dx, dy, 1, 0, 320, 0, 199);
+        } else if (is_undo_key(key)) {
+            pointer_hide();
+            undo_command(key, PICTURE_PANEL);
+            pointer_show();
         } else if (key >= '1' && key <= '9' && key != '5') {
             static const int pad_dx[10] = {0, -1, 0, 1, -1, 0, 1, -1, 0, 1};
             static const int pad_dy[10] = {0, 1, 1, 1, 0, 0, 0, -1, -1, -1};

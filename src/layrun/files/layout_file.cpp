@@ -223,6 +223,9 @@ void load_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
                  uint8_t (*labels)[2]) {
     file_name_text chosen;
     if (!layout_chosen(chosen, path)) return;
+    // From here the layout in memory gives way, to the file or, when that
+    // cannot be read, to an empty one.
+    layout_replaced();
     join_text(name, {chosen});
     makebox(6, 28, 22, 3, 0);
     // The list shows only names that fit, so the paths always do; a path

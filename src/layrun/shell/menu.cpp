@@ -4,6 +4,7 @@
 #include "io/io.h"
 #include "layrun/config/durations.h"
 #include "layrun/config/settings.h"
+#include "layrun/editor/undo.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
 #include "menu_table.h"
@@ -106,6 +107,8 @@ void main_menu() {
             selected = true;
             break;
         default:
+            // The picture is kept meanwhile; the next tool shows it.
+            if (is_undo_key(key)) undo_command(key, PICTURE_STORED);
             break;
         }
         if (selected) {

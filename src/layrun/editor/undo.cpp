@@ -1,0 +1,304 @@
+// The undo history: each step is the runs of bytes an action changed in one
+// flat image of the layout, the picture first, then the grid, the switch
+// tables and the layout's name.
+//
+// Most bytes change only through steps, so a run of them keeps one side:
+// the bytes as they were, and after an undo the bytes as they became; undo
+// and redo both swap it with the layout. The status column and the name
+// also change outside steps (a tool's panel drawn over the column and blanked
+// again, the label prompts, a Save naming the layout), so their runs keep
+// both sides, and a byte is put back only where it still holds what the step
+// left there.
+#include "undo.h"
+
+#include "io/io.h"
+#include "layrun/config/layout_model.h"
+#include "layrun/config/settings.h"
+#include "layrun/pointer/pointer.h"
+#include "layrun/screen/screen.h"
+#include "platform/video.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int GRID_AT = SCREEN_IMAGE_BYTES;
+constexpr int SWITCHES_AT = GRID_AT + static_cast<int>(sizeof track_grid);
+constexpr int LABELS_AT = SWITCHES_AT + static_cast<int>(sizeof switch_pos);
+constexpr int NAME_AT = LABELS_AT + static_cast<int>(sizeof label_pos);
+constexpr int STATE_BYTES = NAME_AT + static_cast<int>(sizeof layout_name);
+static_assert(STATE_BYTES <= 65535, "a run's offset and length fit 16 bits");
+
+// A run's head: its offset and its length, two bytes each. Unchanged bytes
+// between two changes are kept in one run when they cost no more than a new
+// head would.
+constexpr int RUN_HEAD_BYTES = 4;
+constexpr int MERGE_GAP = RUN_HEAD_BYTES;
+
+// What a byte of the image is to the history.
+enum : int {
+    SWAPPED,       // changed only by steps: one side kept
+    CHECKED,       // changed outside steps too: both sides kept
+    PANEL_COLUMN,  // the status column below row 0: checked, and owned by a tool's panel while one shows
+};
+
+// The first pixel of picture byte `offset`, as shadow_offset and cga_offset
+// place them: two pixels a byte in EGA, four in CGA. False for the bytes
+// that hold no pixel.
+bool first_pixel(int offset, int* x, int* y) {
+    if (is_ega()) {
+        if (offset >= 32000) return false;
+        const int within = offset % 16000;
+        *x = 2 * (within % 160);
+        *y = 2 * (within / 160) + offset / 16000;
+        return true;
+    }
+    if (offset >= CGA_BYTES || offset % 8192 >= 8000) return false;
+    const int within = offset % 8192;
+    *x = 4 * (within % 80);
+    *y = 2 * (within / 80) + offset / 8192;
+    return true;
+}
+
+int byte_kind(int offset) {
+    if (offset >= NAME_AT) return CHECKED;
+    int x = 0, y = 0;
+    if (offset < GRID_AT && first_pixel(offset, &x, &y) && x >= 312) return y == 0 ? CHECKED : PANEL_COLUMN;
+    return SWAPPED;
+}
+
+uint8_t* model_byte(int offset) {
+    if (offset < SWITCHES_AT) return track_grid + (offset - GRID_AT);
+    if (offset < LABELS_AT) return &switch_pos[0][0] + (offset - SWITCHES_AT);
+    if (offset < NAME_AT) return &label_pos[0][0] + (offset - LABELS_AT);
+    return reinterpret_cast<uint8_t*>(layout_name) + (offset - NAME_AT);
+}
+
+// The picture in CGA lives in video memory while a tool shows it, and in
+// screen_image otherwise; in EGA screen_image always holds it.
+bool picture_in_video(int place) { return !is_ega() && place != PICTURE_STORED; }
+
+void capture(uint8_t* image, int place) {
+    std::memcpy(image, screen_image, SCREEN_IMAGE_BYTES);
+    if (picture_in_video(place)) std::memcpy(image, video_cga_view(), CGA_BYTES);
+    std::memcpy(image + GRID_AT, track_grid, sizeof track_grid);
+    std::memcpy(image + SWITCHES_AT, switch_pos, sizeof switch_pos);
+    std::memcpy(image + LABELS_AT, label_pos, sizeof label_pos);
+    std::memcpy(image + NAME_AT, layout_name, sizeof layout_name);
+}
+
+// The layout's bytes while a step is applied.
+struct layout_access {
+    int place;
+    uint8_t* video;   // the CGA memory when the picture is there, else null
+
+    uint8_t* byte(int offset) const {
+        if (offset >= GRID_AT) return model_byte(offset);
+        if (video && offset < CGA_BYTES) return video + offset;
+        return screen_image + offset;
+    }
+
+    // An EGA byte's two pixels go into the plane buffers, and onto the
+    // screen when a tool shows the picture.
+    void derive_planes(int offset) const {
+        int x = 0, y = 0;
+        if (!is_ega() || !first_pixel(offset, &x, &y)) return;
+        const uint8_t b = screen_image[offset];
+        const int colours[2] = {b >> 4, b & 15};
+        for (int i = 0; i < 2; ++i) {
+            const uint8_t mask = static_cast<uint8_t>(0x80 >> ((x + i) % 8));
+            for (int k = 0; k < 4; ++k) {
+                if (!plane_buffers[k]) continue;
+                uint8_t& p = plane_buffers[k][40 * y + (x + i) / 8];
+                p = static_cast<uint8_t>((colours[i] & (1 << k)) ? p | mask : p & ~mask);
+            }
+            if (place != PICTURE_STORED) point_direct(x + i, y, colours[i], 0);
+        }
+    }
+
+    void put(int offset, uint8_t value) const {
+        uint8_t* b = byte(offset);
+        if (*b == value) return;
+        *b = value;
+        if (offset < GRID_AT) derive_planes(offset);
+    }
+};
+
+// A step: its first byte says whether a tool's panel showed while it was
+// taken, then the runs, each its head and its bytes: one side for SWAPPED
+// runs, the old then the new bytes for the checked ones.
+using undo_step = std::vector<uint8_t>;
+
+uint8_t before[STATE_BYTES];
+uint8_t after[STATE_BYTES];
+
+std::vector<undo_step> steps;   // the oldest first
+int done = 0;                   // steps[0 .. done) can be undone, the rest redone
+long dropped = 0;               // steps let go at the bottom, so that positions stay
+long kept_at = 0;               // the position where the layout was last unchanged; -1 none
+unsigned replacements_seen = 0;
+bool action_open = false;
+int action_place = PICTURE_STORED;
+
+long position() { return dropped + done; }
+
+void put16(undo_step& s, int v) {
+    s.push_back(static_cast<uint8_t>(v & 0xFF));
+    s.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+int get16(const undo_step& s, size_t at) { return s[at] | (s[at + 1] << 8); }
+
+void append_run(undo_step& s, int from, int to, int kind) {
+    put16(s, from);
+    put16(s, to - from);
+    s.insert(s.end(), before + from, before + to);
+    if (kind != SWAPPED) s.insert(s.end(), after + from, after + to);
+}
+
+// The runs where `before` and `after` differ.
+undo_step make_step(int place) {
+    undo_step s(1, static_cast<uint8_t>(place == PICTURE_PANEL));
+    for (int o = 0; o < STATE_BYTES;) {
+        if (before[o] == after[o]) {
+            ++o;
+            continue;
+        }
+        const int kind = byte_kind(o);
+        int end = o + 1;
+        for (int p = end; p < STATE_BYTES && p - end < MERGE_GAP && byte_kind(p) == kind; ++p)
+            if (before[p] != after[p]) end = p + 1;
+        append_run(s, o, end, kind);
+        o = end;
+    }
+    if (s.size() == 1) s.clear();
+    s.shrink_to_fit();
+    return s;
+}
+
+void apply(undo_step& s, bool undo, int place) {
+    const layout_access layout{place, picture_in_video(place) ? video_cga_memory() : nullptr};
+    const bool panel_now = place == PICTURE_PANEL;
+    for (size_t at = 1; at < s.size();) {
+        const int offset = get16(s, at), length = get16(s, at + 2);
+        at += RUN_HEAD_BYTES;
+        const int kind = byte_kind(offset);
+        if (kind == SWAPPED) {
+            for (int k = 0; k < length; ++k) {
+                const uint8_t was = *layout.byte(offset + k);
+                layout.put(offset + k, s[at + k]);
+                s[at + k] = was;
+            }
+            at += length;
+            continue;
+        }
+        const uint8_t* old_side = &s[at];
+        const uint8_t* new_side = &s[at + length];
+        at += 2 * length;
+        // The column's bytes taken under a panel belong to that panel's kind
+        // of tool; those taken without one, to the picture.
+        if (kind == PANEL_COLUMN && (s[0] != 0) != panel_now) continue;
+        const uint8_t* from = undo ? new_side : old_side;
+        const uint8_t* to = undo ? old_side : new_side;
+        for (int k = 0; k < length; ++k)
+            if (*layout.byte(offset + k) == from[k]) layout.put(offset + k, to[k]);
+    }
+}
+
+// A load since the last look replaced the layout the steps were taken on.
+void check_replacement() {
+    if (layout_replacements() != replacements_seen) undo_forget();
+}
+
+void note_kept() {
+    if (!layout_changed()) kept_at = position();
+}
+
+void push_step(undo_step&& s) {
+    if (kept_at > position()) kept_at = -1;   // among the steps undone, which go now
+    steps.resize(static_cast<size_t>(done));
+    steps.push_back(std::move(s));
+    ++done;
+    if (done > UNDO_STEPS) {
+        steps.erase(steps.begin());
+        --done;
+        ++dropped;
+    }
+}
+
+}  // namespace
+
+void undo_begin(int place) {
+    check_replacement();
+    note_kept();
+    capture(before, place);
+    action_open = true;
+    action_place = place;
+}
+
+void undo_end(int place) {
+    if (!action_open) return;
+    action_open = false;
+    capture(after, place);
+    undo_step s = make_step(action_place);
+    if (s.empty()) return;
+    push_step(std::move(s));
+    note_kept();   // an Erase leaves nothing to lose
+}
+
+void undo_begin_under_pointer(int place) {
+    pointer_hide();
+    undo_begin(place);
+    pointer_show();
+}
+
+void undo_end_under_pointer(int place) {
+    pointer_hide();
+    undo_end(place);
+    pointer_show();
+}
+
+void undo_cancel() { action_open = false; }
+
+void undo_forget() {
+    steps.clear();
+    steps.shrink_to_fit();
+    done = 0;
+    dropped = 0;
+    kept_at = layout_changed() ? -1 : 0;
+    replacements_seen = layout_replacements();
+}
+
+bool is_undo_key(int key) { return key == KEY_UNDO || key == KEY_REDO; }
+
+void undo_command(int key, int place) {
+    check_replacement();
+    const bool undo = key == KEY_UNDO;
+    if (undo ? done == 0 : done == static_cast<int>(steps.size())) {
+        putcnb(7);
+        return;
+    }
+    note_kept();
+    if (undo) {
+        apply(steps[static_cast<size_t>(done - 1)], true, place);
+        --done;
+    } else {
+        apply(steps[static_cast<size_t>(done)], false, place);
+        ++done;
+    }
+    if (position() == kept_at)
+        layout_kept();
+    else
+        layout_edited();
+}
+
+int undo_steps() { return done; }
+int redo_steps() { return static_cast<int>(steps.size()) - done; }
+
+size_t undo_memory_bytes() {
+    size_t bytes = sizeof before + sizeof after + steps.capacity() * sizeof(undo_step);
+    for (const undo_step& s : steps) bytes += s.capacity();
+    return bytes;
+}
