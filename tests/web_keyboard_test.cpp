@@ -70,7 +70,7 @@ TEST(WebKeyboard, TranslatesKeysAsThePcGivesThem) {
         {"the keypad's plus", key("NumpadAdd", "+"), {'+'}},
         {"Ctrl+C", key("KeyC", "c", false, true), {3}},
         {"Ctrl+Z", key("KeyZ", "z", false, true), {26}},
-        {"Ctrl+Shift+Z, the same on a PC", key("KeyZ", "Z", true, true), {26}},
+        {"Ctrl+Shift+Z redoes, as Ctrl+Y", key("KeyZ", "Z", true, true), {25}},
         {"Ctrl+Y", key("KeyY", "y", false, true), {25}},
         {"Ctrl+letter of a layout without Latin letters", key("KeyF", "\xd0\xb0", false, true), {6}},
         {"Alt+X", key("KeyX", "x", false, false, true), {256 + 45}},

@@ -17,7 +17,7 @@ TEST(WindowKeys, CtrlAndALetterGiveItsControlCode) {
         int code;
     } cases[] = {
         {"Ctrl+Z", SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL, KEY_UNDO},
-        {"Ctrl+Shift+Z: the PC gives the same code", SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, KEY_UNDO},
+        {"Ctrl+Shift+Z redoes, as Ctrl+Y", SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, KEY_REDO},
         {"Ctrl+Z with CapsLock", SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL | KMOD_CAPS, KEY_UNDO},
         {"Ctrl+Z of a German layout (the key at Y)", SDL_SCANCODE_Y, SDLK_z, KMOD_LCTRL, KEY_UNDO},
         {"Ctrl+Y", SDL_SCANCODE_Y, SDLK_y, KMOD_RCTRL, KEY_REDO},

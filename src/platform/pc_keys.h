@@ -30,3 +30,11 @@ inline int alt_digit_code(int digit) { return EXT + (digit == 0 ? 129 : 119 + di
 inline int function_key_code(int n, bool shift, bool ctrl, bool alt) {
     return EXT + (alt ? 104 : ctrl ? 94 : shift ? 84 : 59) + n;
 }
+
+// Ctrl with the letter a..z (0..25): its control code 1..26, except that
+// Ctrl+Shift+Z gives Ctrl+Y's (25), since programs of today redo with it
+// where a PC would give Ctrl+Z's code again.
+inline int ctrl_letter_code(int letter, bool shift) {
+    constexpr int LETTER_Z = 25, LETTER_Y = 24;
+    return (letter == LETTER_Z && shift ? LETTER_Y : letter) + 1;
+}

@@ -152,7 +152,7 @@ web_key_result translate_web_key(const web_key_event& e) {
     }
     if (ctrl) {
         int letter = key_letter(e);
-        if (letter >= 0) return code_of(letter + 1);
+        if (letter >= 0) return code_of(ctrl_letter_code(letter, shift));
         return browsers();
     }
     int c = cp437_code(single_character(e.key));

@@ -208,7 +208,7 @@ key_result translate_key(const SDL_Keysym& k, int* code) {
     if (ctrl) {
         int letter = key_letter(k);
         if (letter >= 0) {
-            *code = letter + 1;
+            *code = ctrl_letter_code(letter, shift);
             return KEY_CODE;
         }
         return KEY_TEXT;
