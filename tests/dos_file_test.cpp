@@ -239,7 +239,8 @@ long ended_process() {
     return static_cast<long>(pid);
 }
 
-// What killed programs leave (NAME.tmp-PID, NAME.pair-PID) is put right when
+// What killed programs leave (NAME.tmp-PID, NAME.pair-PID, and a print job's
+// DEST.tmp-print-PID) is put right when
 // a folder is first used in a run: a recorded pair takes its places, the
 // temporary files go. Only plain files so named, of processes that have
 // ended (or of this one, when it has them not open), are touched.
@@ -256,6 +257,10 @@ TEST(DosFiles, FirstUseOfAFolderPutsRightWhatKilledProgramsLeft) {
         {"a new file's", {{"T.LYT.tmp-" + dead, "half"}}, {}},
         {"one of an earlier run of this process", {{"T.LYT.tmp-" + own, "half"}}, {}},
         {"one of a program still running", {{"T.LYT.tmp-" + live, "half"}}, {{"T.LYT.tmp-" + live, "half"}}},
+        {"a print job's file and picture of an ended program",
+         {{"layrun-print-1.prn.tmp-print-" + dead, "half"}, {"layrun-print-1.png.tmp-print-" + dead, "half"},
+          {"page.prn.tmp-print-" + live, "running"}, {".tmp-print-" + dead, "no name"}},
+         {{"page.prn.tmp-print-" + live, "running"}, {".tmp-print-" + dead, "no name"}}},
         {"names not of ours",
          {{"long name.txt.tmp-" + dead, "1"}, {"T.LYT.tmp-0" + dead, "2"}, {"T.LYT.tmp-" + dead + "x", "3"},
           {"T.LYT.tmp-", "4"}, {"T.LYT.TMP-" + dead, "5"}, {"T.LYT.pair", "6"}},

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -285,6 +286,22 @@ TEST(PrinterJob, FilesGetTheBytesExactlyAndAPictureBeside) {
             }
         }
     }
+}
+
+// A job to a file in a folder first removes what a killed job left there:
+// the temporary files of an ended process (its page and its picture).
+TEST(PrinterJob, AKilledJobsTemporaryFilesGoAtTheNextJob) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(static_cast<long>(child));
+    start_machine("", {{"out/page.prn.tmp-print-" + dead, "half a page"}, {"out/page.prn.png.tmp-print-" + dead, "half"},
+                       {"out/other.txt", "kept"}},
+                  {"--printer", "out/page.prn"});
+    printer_job_begin(PRINTER_EPSON);
+    send_all(K({0x80}) + CR_LF);
+    EXPECT_EQ(printer_job_end(), 0);
+    EXPECT_EQ(host_names(scratch_dir() + "/out"), (std::vector<std::string>{"other.txt", "page.prn", "page.prn.png"}));
 }
 
 TEST(PrinterJob, CommandGetsTheBytesWithNoShellBetween) {

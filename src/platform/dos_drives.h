@@ -17,3 +17,11 @@ bool dos_map_drive(const std::string& value, std::string* error);
 // The program ends: files still open are closed, and a file being written is
 // dropped (its temporary file removed; the file it would have replaced stays).
 void dos_files_end();
+
+// Puts right what killed programs of ours left in the host folder of
+// `host_path` (a file there, or a relative name in the current directory), as
+// the first use of a folder of a drive does: a recorded layout pair takes its
+// places, and the temporary files of files and of print jobs
+// (NAME.tmp-PID, DEST.tmp-print-PID) of ended processes of this user are
+// removed. The printer asks it of its destination's folder.
+void dos_tidy_folder_of(const std::string& host_path);

@@ -356,6 +356,9 @@ bool finish_write(open_file* of) {
 // name a DOS program can create (fits_8_3), PID the process that wrote it.
 const char TEMP_MARK[] = ".tmp-";
 const char PAIR_MARK[] = ".pair-";
+// A print job's file and its picture are written as DEST.tmp-print-PID,
+// DEST any host name (printer.cpp).
+const char PRINT_TEMP_MARK[] = ".tmp-print-";
 const char PAIR_FIRST_LINE[] = "layrun pair";
 const char PAIR_LAST_LINE[] = "end";
 
@@ -368,17 +371,17 @@ std::string folder_of(const std::string& path) {
 
 std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The process that a name of ours with `mark` names, and the NAME before it;
-// 0 for a name that is not of that form.
-long pid_of_ours(const std::string& entry, const char* mark, std::string* name) {
+// The process that a name of ours with `mark` names, and the NAME before it
+// (a DOS name unless `any_name`); 0 for a name that is not of that form.
+long pid_of_ours(const std::string& entry, const char* mark, std::string* name, bool any_name = false) {
     const size_t at = entry.rfind(mark);
-    if (at == std::string::npos) return 0;
+    if (at == std::string::npos || at == 0) return 0;
     const std::string digits = entry.substr(at + std::strlen(mark));
     if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
     for (char c : digits)
         if (c < '0' || c > '9') return 0;
     *name = entry.substr(0, at);
-    if (!fits_8_3(*name)) return 0;
+    if (!any_name && !fits_8_3(*name)) return 0;
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
@@ -440,7 +443,8 @@ void tidy_folder(const std::string& dir) {
     }
     for (const auto& e : folder_entries(dir)) {
         std::string name;
-        const long pid = pid_of_ours(e, TEMP_MARK, &name);
+        long pid = pid_of_ours(e, PRINT_TEMP_MARK, &name, true);
+        if (pid == 0) pid = pid_of_ours(e, TEMP_MARK, &name);
         if (pid != 0 && left_over(join(dir, e), pid)) changed |= unlink(join(dir, e).c_str()) == 0;
     }
     if (changed) host_storage_changed();
@@ -451,6 +455,17 @@ std::set<std::string> tidied;   // the folders tidied in this run
 void tidy_once(const std::string& dir) {
     if (tidied.insert(dir).second) tidy_folder(dir);
 }
+
+}  // namespace
+
+void dos_tidy_folder_of(const std::string& host_path) {
+    const size_t slash = host_path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+    const std::string real = real_path(dir);
+    if (!real.empty()) tidy_once(real);
+}
+
+namespace {
 
 // Writes the record that the files `names` of folder `dir` take their places
 // together, whole and on the disk before any of them moves: its path, or ""

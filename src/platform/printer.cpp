@@ -4,6 +4,7 @@
 #include "printer.h"
 
 #include "backend.h"
+#include "dos_drives.h"
 #include "fault_seam.h"
 #include "host_storage.h"
 #include "printer_destination.h"
@@ -283,6 +284,7 @@ bool open_file(print_job& j, const std::string& path) {
         j.to = sink::device;
         return true;
     }
+    dos_tidy_folder_of(path);   // what a killed job left there goes first
     j.temp = temp_name(path);
     j.fd = create_temp(j.temp, path);
     if (j.fd < 0) {
