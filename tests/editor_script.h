@@ -3,6 +3,16 @@
 // that keep track of where it is, and mouse clicks on cells.
 #include <string>
 
+// The key presses that run item `item` of menu `menu` from the freshly drawn
+// menu bar (Info 0, File 1, Create 2, Run 3, Library 4).
+inline std::string menu_item(int menu, int item) {
+    std::string s;
+    for (int i = 0; i < menu; ++i) s += "key Right\n";
+    s += "key Down\n";
+    for (int i = 0; i < item; ++i) s += "key Down\n";
+    return s + "key Enter\n";
+}
+
 struct keyboard_walk {
     std::string script;
     int x = 164, y = 99;  // where pointer_start puts the cursor

@@ -97,16 +97,6 @@ inline bool has_file(const std::string& dir, const std::string& name) {
 
 inline bool shows(const std::string& dump, const std::string& text) { return dump.find(text) != std::string::npos; }
 
-// Runs a command of layrun; the script must answer it to its end.
-template <typename F>
-void run_command(F command) {
-    try {
-        command();
-    } catch (const program_exit&) {
-        ADD_FAILURE() << "the script ended inside the command";
-    }
-}
-
 // A layrun with `files` in its folder and no layrun.ini: CGA, the keyboard,
 // an Epson printer and the data path B:.
 inline void start_layrun(const std::string& script, const std::map<std::string, std::string>& files = {},

@@ -13,16 +13,6 @@ namespace {
 
 // ---------------------------------------------------------------- scripts
 
-// The key presses that run item `item` of menu `menu` from the freshly drawn
-// menu bar (Info 0, File 1, Create 2, Run 3, Library 4).
-std::string menu_item(int menu, int item) {
-    std::string s;
-    for (int i = 0; i < menu; ++i) s += "key Right\n";
-    s += "key Down\n";
-    for (int i = 0; i < item; ++i) s += "key Down\n";
-    return s + "key Enter\n";
-}
-
 enum { FILE_DEFAULT, FILE_SAVE, FILE_LOAD, FILE_DELETE, FILE_PRINT, FILE_QUIT };
 constexpr int FILE_MENU = 1, CREATE_MENU = 2, RUN_MENU = 3;
 

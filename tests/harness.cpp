@@ -95,6 +95,12 @@ const std::string& scratch_dir() { return last_dir; }
 
 std::string read_scratch_file(const std::string& name) { return host_bytes(last_dir + "/" + name); }
 
+int bells_in(const std::string& sound_log) {
+    int n = 0;
+    for (size_t at = sound_log.find(" bell\n"); at != std::string::npos; at = sound_log.find(" bell\n", at + 1)) ++n;
+    return n;
+}
+
 std::string text_row(int row) {
     std::string s;
     for (int c = 0; c < TEXT_COLS; ++c) s += static_cast<char>(video_text_char(row, c));

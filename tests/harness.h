@@ -1,6 +1,8 @@
 #pragma once
 // Test helpers: program code run in the test process on the headless machine,
 // and the real layrun binary driven by a script in a scratch directory.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -10,6 +12,19 @@
 struct program_exit {
     int status;
 };
+
+// Runs a command of layrun; the script must answer it to its end.
+template <typename F>
+void run_command(F command) {
+    try {
+        command();
+    } catch (const program_exit&) {
+        ADD_FAILURE() << "the script ended inside the command";
+    }
+}
+
+// How many bells a sound log (--sound-log) holds.
+int bells_in(const std::string& sound_log);
 
 // Starts a fresh headless machine in this process with `script` (the input
 // script's text) and makes a new empty scratch directory the current one.

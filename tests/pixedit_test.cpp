@@ -93,12 +93,7 @@ int pix(const run_result& r, const std::string& dump, int x, int y) {
     return std::stoi(d.substr(at, 1), nullptr, 16);
 }
 
-int bells(const run_result& r) {
-    const std::string log = r.file("sound.log");
-    int n = 0;
-    for (size_t at = log.find(" bell"); at != std::string::npos; at = log.find(" bell", at + 1)) ++n;
-    return n;
-}
+int bells(const run_result& r) { return bells_in(r.file("sound.log")); }
 
 TEST(Pixedit, ReviewKeepsTheChosenRecordsByteForByte) {
     const std::vector<std::string> cga = {record(0, 1), record(1, 2), record(0, 3)};

@@ -42,12 +42,7 @@ int pix(const run_result& r, const std::string& dump, int x, int y) {
     return std::stoi(r.file(dump).substr(static_cast<size_t>(y) * 321 + x, 1), nullptr, 16);
 }
 
-int bells(const run_result& r) {
-    const std::string log = r.file("sound.log");
-    int n = 0;
-    for (size_t at = log.find("bell"); at != std::string::npos; at = log.find("bell", at + 1)) ++n;
-    return n;
-}
+int bells(const run_result& r) { return bells_in(r.file("sound.log")); }
 
 TEST(Pixsmith, AppendsRecordsOfBothSizes) {
     // A 16 x 16 picture with one dot of colour 2 at the pen's start (75, 100),

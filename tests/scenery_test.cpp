@@ -53,16 +53,6 @@ void start(const std::string& script, int mode, const std::map<std::string, std:
     load_settings();
 }
 
-// Runs a tool until it returns (or the script ends the machine).
-template <typename F>
-void run_tool(F tool) {
-    try {
-        tool();
-    } catch (const program_exit&) {
-        ADD_FAILURE() << "the script ended inside the tool";
-    }
-}
-
 void show_picture() {
     setmode(display_mode);
     restore_display(screen_image);
@@ -129,7 +119,7 @@ TEST(LibraryTool, KeyboardChoosesAndStampsAtTheCursor) {
     // back to the gallery, Right Down to slot 11 at (201, 106), stamp again after moving 8 left.
     start("key Space\nkey Space\nkey Tab\nkey Right\nkey Down\nkey Space\nkey 4\nkey Space\nkey Esc\n", 5,
           {{"TREESCGA.PIC", library_of(16)}});
-    run_tool([] { library_tool(0); });
+    run_command([] { library_tool(0); });
     show_picture();
     EXPECT_EQ(lit_columns(), std::to_string(168 - 15 + 6) + " " + std::to_string(193 - 15 + 11));
     EXPECT_EQ(lit_count(159, 58, 159, 89), 32);
@@ -151,7 +141,7 @@ TEST(LibraryTool, GalleryCellsByKeyboardPosition) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         start(std::string(c.keys) + "key Space\nkey Space\nkey Esc\n", 5, {{"TREESCGA.PIC", library_of(16)}});
-        run_tool([] { library_tool(0); });
+        run_command([] { library_tool(0); });
         show_picture();
         EXPECT_EQ(lit_columns(), std::to_string(c.x - 15 + c.slot));
     }
@@ -162,7 +152,7 @@ TEST(LibraryTool, MouseChoosesByPointerAndStampsWhereItClicks) {
     start("mouse at 140 110\nmouse click left\nwait 50\nmouse at 50 60\nwait 50\nmouse click left\nwait 50\n"
           "mouse click right\nwait 200\n",
           5, {{"TREESCGA.PIC", library_of(16)}}, 1);
-    run_tool([] { library_tool(0); });
+    run_command([] { library_tool(0); });
     show_picture();
     EXPECT_EQ(lit_columns(), std::to_string(50 - 15 + 9));
 }
@@ -176,7 +166,7 @@ TEST(LibraryTool, StampsAreCutAtTheDrawingAreaAndTheTopOfTheScreen) {
     for (int i = 0; i < 8; ++i) to_5 += "key 8\n";
     to_5 += "key Up\nkey Up\nkey Up\nkey Up\n";   // 73 - 68 = 5
     start("key Space\n" + to_300 + to_5 + "key Space\nkey Esc\n", 5, {{"TREESCGA.PIC", library_of(16, solid)}});
-    run_tool([] { library_tool(0); });
+    run_command([] { library_tool(0); });
     show_picture();
     EXPECT_EQ(lit_count(285, 0, 311, 21), 27 * 22);   // x 285..311, y 0..21
     EXPECT_EQ(lit_count(312, 0, 319, 199), 0) << "never the status column";
@@ -205,7 +195,7 @@ TEST(LibraryTool, PreviewsAndTheGalleryLeaveTheLayoutAsItWas) {
             save_display(screen_image);
             const std::string before(reinterpret_cast<const char*>(screen_image), SCREEN_IMAGE_BYTES);
             setmode(3);
-            run_tool([] { library_tool(0); });
+            run_command([] { library_tool(0); });
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(screen_image), SCREEN_IMAGE_BYTES), before) << script;
         }
     }
@@ -224,11 +214,11 @@ TEST(LibraryTool, FilesByModeAndTheMissingFileMessage) {
         // With only the right file the gallery opens (a graphics dump is written).
         start("dump gallery.pix\nkey Esc\nkey Esc\n", c.mode, {{c.file, library_of(2)}});
         const int entry = c.entry;
-        run_tool([entry] { library_tool(entry); });
+        run_command([entry] { library_tool(entry); });
         EXPECT_FALSE(read_scratch_file("gallery.pix").empty());
     }
     start("dump missing.txt\nkey Space\n", 13, {{"TREESCGA.PIC", library_of(2)}});   // no EGA file
-    run_tool([] { library_tool(0); });
+    run_command([] { library_tool(0); });
     std::string text = read_scratch_file("missing.txt");
     EXPECT_NE(text.find("  Picture files not found!"), std::string::npos);
     EXPECT_EQ(getmode(), 3);
@@ -242,7 +232,7 @@ TEST(PaintTool, BrushStampAndTheThreeLineStyles) {
     start("key c\nkey Space\nkey Space\nkey a\nkey 6\nkey 6\nkey 6\nkey 6\nkey -\n"
           "key 2\nkey 2\nkey 2\nkey ;\nkey 4\nkey 4\nkey 4\nkey 4\nkey ]\nkey Esc\n",
           5);
-    run_tool(paint_tool);
+    run_command(paint_tool);
     show_picture();
     EXPECT_EQ(lit_count(163, 98, 165, 100), 9) << "brush c: a 3 x 3 block";
     // The same lines drawn by the library's line walk on an empty screen.
@@ -273,7 +263,7 @@ TEST(PaintTool, AtSignClearsBoxes) {
     for (int y = 0; y < 200; ++y) line(0, y, 311, y, 2, 0xFFFF, 0, 1);
     save_display(screen_image);
     setmode(3);
-    run_tool(paint_tool);
+    run_command(paint_tool);
     show_picture();
     EXPECT_EQ(lit_count(164, 99, 180, 107), 0);
     EXPECT_EQ(lit_count(163, 98, 181, 108), 19 * 11 - 17 * 9) << "only the box";
@@ -284,9 +274,9 @@ TEST(PaintTool, AtSignClearsBoxes) {
 TEST(PaintTool, LastPointCarriesOverToTheNextUse) {
     // First use: a stamp at (164 + 16, 99); second use: "-" at once draws from there.
     start("key 6\nkey 6\nkey Space\nkey Space\nkey Esc\nkey 4\nkey 4\nkey -\nkey Esc\n", 5);
-    run_tool(paint_tool);
+    run_command(paint_tool);
     EXPECT_EQ(paint_last[0], 180);
-    run_tool(paint_tool);
+    run_command(paint_tool);
     show_picture();
     EXPECT_EQ(lit_count(148, 99, 180, 99), 33) << "a line from (180, 99) to the cursor at (148, 99)";
 }
@@ -296,7 +286,7 @@ TEST(PaintTool, MousePenNeverTouchesTheStatusColumn) {
     start("key g\nwait 200\nmouse at 300 100\nmouse click left\nwait 200\ndump down.pix\n"
           "mouse at 306 110\nmouse at 312 120\nmouse at 319 130\nwait 100\ndump moved.pix\nwait 300\nmouse click right\nwait 400\n",
           5, {}, 1);
-    run_tool(paint_tool);
+    run_command(paint_tool);
     auto column = [](const std::string& pix) {
         std::string c;
         for (size_t row = 0; row + 321 <= pix.size(); row += 321) c += pix.substr(row + 312, 8);
@@ -357,7 +347,7 @@ TEST(FillTool, SwatchChoosesTheColourAndSpaceFills) {
             "key Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\n";   // y 99 - 72 - 16 = 11
     keys += "key Space\nkey 4\nkey 4\nkey Space\nkey Esc\n";
     start(keys, 5);
-    run_tool(fill_tool);
+    run_command(fill_tool);
     show_picture();
     EXPECT_EQ(pixel(0, 0), 1) << "swatch 1 at y 11: colour 1";
     EXPECT_EQ(lit_count(0, 0, 311, 199), 312 * 200);

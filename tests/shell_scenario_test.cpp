@@ -10,14 +10,6 @@
 
 namespace {
 
-std::string menu_item(int menu, int item) {
-    std::string s;
-    for (int i = 0; i < menu; ++i) s += "key Right\n";
-    s += "key Down\n";
-    for (int i = 0; i < item; ++i) s += "key Down\n";
-    return s + "key Enter\n";
-}
-
 enum { INFO_MENU, FILE_MENU };
 enum { ITEM_PATH, ITEM_DISPLAY, ITEM_POINTING, ITEM_PRINTER, ITEM_RATIO, ITEM_SAVE };
 const std::string quit = menu_item(FILE_MENU, 5);

@@ -11,16 +11,6 @@
 
 namespace {
 
-// The key presses that run item `item` of menu `menu` from the freshly drawn
-// menu bar (Info 0, File 1, Create 2, Run 3, Library 4).
-std::string menu_item(int menu, int item) {
-    std::string s;
-    for (int i = 0; i < menu; ++i) s += "key Right\n";
-    s += "key Down\n";
-    for (int i = 0; i < item; ++i) s += "key Down\n";
-    return s + "key Enter\n";
-}
-
 constexpr int FILE_MENU = 1, CREATE_MENU = 2;
 enum { FILE_SAVE = 1, FILE_LOAD = 2, FILE_QUIT = 5 };
 enum { CREATE_LAYOUT = 0, CREATE_LABELS = 1, CREATE_STATIONS = 2, CREATE_ERASE = 6 };
@@ -36,12 +26,7 @@ run_result run(const std::string& script, const std::map<std::string, std::strin
     return run_layrun("key Space\n" + script, files, {"--sound-log", "sound.log"});
 }
 
-int bells(const run_result& r) {
-    const std::string log = r.file("sound.log");
-    int n = 0;
-    for (size_t at = log.find("bell"); at != std::string::npos; at = log.find("bell", at + 1)) ++n;
-    return n;
-}
+int bells(const run_result& r) { return bells_in(r.file("sound.log")); }
 
 TEST(UndoInTheMenuBar, TakesBackToolsAndEraseAndDoesThemAgain) {
     for (uint8_t mode : {5, 13}) {

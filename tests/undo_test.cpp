@@ -53,15 +53,6 @@ void start(const std::string& script, int mode, int pointing = 0, const std::vec
     load_settings();
 }
 
-template <typename F>
-void run_tool(F tool) {
-    try {
-        tool();
-    } catch (const program_exit&) {
-        ADD_FAILURE() << "the script ended inside the tool";
-    }
-}
-
 // The picture as kept (screen_image, and the EGA planes) and the model, as
 // one string of bytes.
 std::string layout_bytes() {
@@ -80,12 +71,6 @@ std::string first_difference(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     const auto at = std::mismatch(a.begin(), a.end(), b.begin());
     return at.first == a.end() ? "" : "byte " + std::to_string(at.first - a.begin());
-}
-
-int bells(const std::string& log) {
-    int n = 0;
-    for (size_t at = log.find("bell"); at != std::string::npos; at = log.find("bell", at + 1)) ++n;
-    return n;
 }
 
 void trees() { library_tool(0); }
@@ -173,10 +158,10 @@ void check_undo_case(const undo_case& c, int mode, int pointing) {
     const std::string visit = c.opening + c.approach + "dump before.pix\n" + c.action + c.back + "dump after.pix\n";
 
     start(prelude + visit + "key Esc\n", mode, pointing);
-    for (const auto& v : c.before) run_tool(v.tool);
+    for (const auto& v : c.before) run_command(v.tool);
     const std::string kept_before = layout_bytes();
     const int steps_before = undo_steps();
-    run_tool(c.tool);
+    run_command(c.tool);
     const std::string action_alone = layout_bytes();
     ASSERT_NE(kept_before, action_alone) << "the action changed the layout";
     EXPECT_EQ(undo_steps(), steps_before + 1) << "one step for the action";
@@ -185,8 +170,8 @@ void check_undo_case(const undo_case& c, int mode, int pointing) {
     start(prelude + visit + "key #26\nwait 200\ndump undone.pix\nkey #25\nwait 200\ndump redone.pix\nkey Esc\n" +
               c.opening + c.later_visit,
           mode, pointing, {"--sound-log", "sound.log"});
-    for (const auto& v : c.before) run_tool(v.tool);
-    run_tool(c.tool);
+    for (const auto& v : c.before) run_command(v.tool);
+    run_command(c.tool);
     EXPECT_EQ(first_difference(layout_bytes(), action_alone), "") << "undone and redone in the visit";
     if (!c.blinks) {
         const std::string before = read_scratch_file("before.pix"), after = read_scratch_file("after.pix");
@@ -195,13 +180,13 @@ void check_undo_case(const undo_case& c, int mode, int pointing) {
         EXPECT_EQ(first_difference(read_scratch_file("undone.pix"), before), "") << "undone in the visit";
         EXPECT_EQ(first_difference(read_scratch_file("redone.pix"), after), "") << "redone in the visit";
     }
-    run_tool(c.tool);
+    run_command(c.tool);
     EXPECT_EQ(first_difference(layout_bytes(), kept_before), "") << "undone in the next visit";
     undo_command(KEY_REDO, PICTURE_STORED);
     EXPECT_EQ(first_difference(layout_bytes(), action_alone), "") << "redone from the menu bar";
     undo_command(KEY_UNDO, PICTURE_STORED);
     EXPECT_EQ(first_difference(layout_bytes(), kept_before), "") << "undone from the menu bar";
-    EXPECT_EQ(bells(read_scratch_file("sound.log")), c.bells) << "nothing refused";
+    EXPECT_EQ(bells_in(read_scratch_file("sound.log")), c.bells) << "nothing refused";
 }
 
 struct UndoActions : ::testing::TestWithParam<int> {};
@@ -260,18 +245,18 @@ TEST(UndoHistory, KeepsTheLastTwoHundredSteps) {
     script += "key #26 205\nkey Esc\n";
     script += "key #25 200\nkey Esc\n";
     start(script, 5, 0, {"--sound-log", "sound.log"});
-    run_tool(layout_tool);
+    run_command(layout_tool);
     const std::string all_laid = layout_bytes();
     EXPECT_EQ(undo_steps(), UNDO_STEPS);
-    run_tool(layout_tool);
+    run_command(layout_tool);
     EXPECT_EQ(undo_steps(), 0);
     EXPECT_EQ(redo_steps(), UNDO_STEPS);
-    EXPECT_EQ(bells(read_scratch_file("sound.log")), 5);
+    EXPECT_EQ(bells_in(read_scratch_file("sound.log")), 5);
     int laid = 0;
     for (uint8_t code : track_grid) laid += code == CELL_STRAIGHT_H;
     EXPECT_EQ(laid, 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(grid_cell(i, 0), CELL_STRAIGHT_H) << "the oldest pieces stay";
-    run_tool(layout_tool);
+    run_command(layout_tool);
     EXPECT_EQ(first_difference(layout_bytes(), all_laid), "");
     EXPECT_EQ(redo_steps(), 0);
 }
@@ -295,8 +280,8 @@ TEST(UndoHistory, BellWhenThereIsNothingToUndoOrRedo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         start(c.keys + "key Esc\n", 13, 0, {"--sound-log", "sound.log"});
-        run_tool(layout_tool);
-        EXPECT_EQ(bells(read_scratch_file("sound.log")), c.bells);
+        run_command(layout_tool);
+        EXPECT_EQ(bells_in(read_scratch_file("sound.log")), c.bells);
     }
 }
 
@@ -307,7 +292,7 @@ TEST(UndoHistory, BellWhenThereIsNothingToUndoOrRedo) {
 TEST(UndoHistory, MemoryStaysSmall) {
     start(many_pieces(1) + "key Esc\n", 13);
     const size_t empty = undo_memory_bytes();
-    run_tool(layout_tool);
+    run_command(layout_tool);
     EXPECT_LT(undo_memory_bytes() - empty, 100u) << "one piece";
 
     uint32_t random = 23;
@@ -367,11 +352,11 @@ TEST(UndoHistory, TheLayoutIsUnchangedWhereItWasSavedOrLoaded) {
     const std::string save = "type PLAN\nkey Enter\nkey Space\n";
     const std::string load = "key Enter\nkey Space\n";
     start(one.script + save + two.script + load + two.script, 5);
-    run_tool(layout_tool);
+    run_command(layout_tool);
     EXPECT_TRUE(layout_changed());
-    run_tool(file_save);
+    run_command(file_save);
     ASSERT_FALSE(layout_changed());
-    run_tool(layout_tool);
+    run_command(layout_tool);
     EXPECT_TRUE(layout_changed());
     undo_command(KEY_UNDO, PICTURE_STORED);
     EXPECT_FALSE(layout_changed()) << "back where it was saved";
@@ -382,10 +367,10 @@ TEST(UndoHistory, TheLayoutIsUnchangedWhereItWasSavedOrLoaded) {
     undo_command(KEY_REDO, PICTURE_STORED);
     EXPECT_TRUE(layout_changed());
 
-    run_tool(file_load);
+    run_command(file_load);
     ASSERT_FALSE(layout_changed());
     EXPECT_EQ(undo_steps() + redo_steps(), 2) << "the history is let go at the next look";
-    run_tool(layout_tool);
+    run_command(layout_tool);
     EXPECT_EQ(undo_steps(), 1) << "only the step after the load";
     undo_command(KEY_UNDO, PICTURE_STORED);
     EXPECT_FALSE(layout_changed()) << "back where it was loaded";
@@ -401,11 +386,11 @@ TEST(UndoHistory, AnEraseStartsItAfreshAndIsUndoneWithTheLayoutName) {
     one.pick_piece(CELL_STRAIGHT_V).key("Space").key("Esc");
     two.pick_piece(CELL_CURVE_ES).to_cell(3, 3).key("Space").key("Esc");
     start(one.script + "type PLAN\nkey Enter\nkey Space\n" + two.script + "key y\n", 13);
-    run_tool(layout_tool);
-    run_tool(file_save);
-    run_tool(layout_tool);
+    run_command(layout_tool);
+    run_command(file_save);
+    run_command(layout_tool);
     const std::string drawn = layout_bytes();
-    run_tool(erase_command);
+    run_command(erase_command);
     EXPECT_TRUE(layout_model_cleared());
     EXPECT_STREQ(layout_name, "");
     EXPECT_FALSE(layout_changed());
@@ -431,11 +416,11 @@ TEST(UndoHistory, AToolsPanelInTheStatusColumnStaysItsOwn) {
         keyboard_walk label;
         label.to_cell(8, 5).key("Space").key("a").key("Esc");
         start(track.script + label.script + "dump panel.pix\nkey #26\ndump undone.pix\nkey Esc\n", mode);
-        run_tool(layout_tool);
+        run_command(layout_tool);
         const std::string unlabelled = layout_bytes();
-        run_tool(label_tool);
+        run_command(label_tool);
         const std::string labelled = layout_bytes();
-        run_tool(layout_tool);
+        run_command(layout_tool);
         const std::string panel = read_scratch_file("panel.pix"), undone = read_scratch_file("undone.pix");
         ASSERT_EQ(panel.size(), 200u * 321u);
         ASSERT_EQ(undone.size(), panel.size());
@@ -469,17 +454,17 @@ TEST(UndoKeys, KeepTheirMeaningWhereTheyHaveOne) {
               // An Erase answered with Ctrl+Z is not done.
               "key #26\n",
           5);
-    run_tool(layout_tool);
-    run_tool(label_tool);
+    run_command(layout_tool);
+    run_command(label_tool);
     EXPECT_EQ(label_pos[0][0], 9) << "a labelled";
     const int steps = undo_steps();
-    run_tool(text_tool);
+    run_command(text_tool);
     const std::string question = read_scratch_file("question.txt");
     ASSERT_EQ(question.size(), 25u * 81u);
     EXPECT_EQ(question.substr(9 * 81 + 22, 37), "Use Big or Small characters <B/S> ? B");
     EXPECT_EQ(undo_steps(), steps + 1) << "one caption";
     EXPECT_EQ(cursor_x, 164 + 16) << "two characters typed";
-    run_tool(erase_command);
+    run_command(erase_command);
     EXPECT_EQ(grid_cell(8, 5), CELL_SWITCH_H_ES) << "not erased";
     EXPECT_EQ(undo_steps(), steps + 1);
 }
@@ -490,10 +475,10 @@ TEST(UndoKeys, RingWhileALabelWaitsForItsCell) {
     keyboard_walk label;
     label.to_cell(20, 8).key("Space").key("b").key("#26").key("Esc").key("#26").key("Esc");
     start(track.script + "key Esc\n" + label.script, 5, 0, {"--sound-log", "sound.log"});
-    run_tool(layout_tool);
+    run_command(layout_tool);
     const int steps = undo_steps();
-    run_tool(label_tool);
-    EXPECT_EQ(bells(read_scratch_file("sound.log")), 3) << "two beeps for the cell, one for the undo";
+    run_command(label_tool);
+    EXPECT_EQ(bells_in(read_scratch_file("sound.log")), 3) << "two beeps for the cell, one for the undo";
     EXPECT_FALSE(letter_in_use(1));
     EXPECT_EQ(undo_steps(), steps - 1) << "after Esc the undo takes back the last piece";
     EXPECT_EQ(grid_cell(20, 8), CELL_EMPTY);
@@ -505,7 +490,7 @@ TEST(UndoKeys, PaintWithThePenDown) {
     for (int mode : {5, 13}) {
         SCOPED_TRACE(mode);
         start("key Space\nkey Right 10\nkey #26\nkey Down 5\nkey Space\nkey Esc\n", mode);
-        run_tool(paint_tool);
+        run_command(paint_tool);
         EXPECT_EQ(undo_steps(), 1);
         EXPECT_EQ(redo_steps(), 0) << "the second stroke dropped the first";
         setmode(display_mode);
