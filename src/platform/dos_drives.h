@@ -25,3 +25,8 @@ void dos_files_end();
 // (NAME.tmp-PID, DEST.tmp-print-PID) of ended processes of this user are
 // removed. The printer asks it of its destination's folder.
 void dos_tidy_folder_of(const std::string& host_path);
+
+// The name a print job writes the bytes for host file `dest` under until the
+// job ends (DEST.tmp-print-PID), which dos_tidy_folder_of removes when the job
+// was killed.
+std::string print_temp_name(const std::string& dest);

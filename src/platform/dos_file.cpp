@@ -269,9 +269,46 @@ bool stale_temp(const std::string& temp) {
     return true;
 }
 
+// Names of ours: NAME.tmp-PID, a file still being written, and NAME.pair-PID,
+// the record that two written files take their places together. NAME is a
+// name a DOS program can create (fits_8_3), PID the process that wrote it.
+const char TEMP_MARK[] = ".tmp-";
+const char PAIR_MARK[] = ".pair-";
+// A print job's file and its picture are written as DEST.tmp-print-PID,
+// DEST any host name (printer.cpp).
+const char PRINT_TEMP_MARK[] = ".tmp-print-";
+const char PAIR_FIRST_LINE[] = "layrun pair";
+const char PAIR_LAST_LINE[] = "end";
+
+std::string own_pid() { return std::to_string(static_cast<long>(getpid())); }
+
+// The name `path` is written under until it takes its place.
+std::string temp_name_of(const std::string& path, long pid = getpid()) { return path + TEMP_MARK + std::to_string(pid); }
+
+// The host folder of `path` ("." for a name without one).
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// True when a leftover of process `pid` at `path` is ours to put right: a
+// plain file of this user, and no process is writing it any more (the
+// process has ended, or it is this one and the file is not open here).
+bool left_over(const std::string& path, long pid) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
+    if (pid == static_cast<long>(getpid())) return stale_temp(path);
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Creates a file of ours (a temporary file or a pair record) that no other
+// file may hold the name of: one of that name left by an earlier process
+// with our id is removed first. -1 when it cannot be made.
 int create_temp(const std::string& temp) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST && stale_temp(temp) && unlink(temp.c_str()) == 0)
+    if (fd < 0 && errno == EEXIST && left_over(temp, static_cast<long>(getpid())) && unlink(temp.c_str()) == 0)
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     return fd;
 }
@@ -292,7 +329,7 @@ bool copy_bytes(const std::string& from, FILE* to) {
 // Opens the temporary file for writing `hf`, with the old bytes first when
 // appending; -1 when that fails (and then no temporary file is left).
 int open_for_writing(int h, const host_file& hf, bool append) {
-    std::string temp = hf.path + ".tmp-" + std::to_string(static_cast<long>(getpid()));
+    std::string temp = temp_name_of(hf.path);
     int fd = create_temp(temp);
     if (fd < 0) return -1;
     if (hf.exists) fchmod(fd, hf.st.st_mode & 07777);   // the replaced file's permissions stay
@@ -313,9 +350,7 @@ int open_for_writing(int h, const host_file& hf, bool append) {
 
 // Flushes a folder's entries to the disk, so that a renamed file stays renamed.
 void sync_folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
@@ -333,13 +368,19 @@ bool flush_file(open_file* of) {
     return true;
 }
 
+// Closes a written file without putting it in place; true when every byte
+// of it reached the disk, so that it can take its place by a rename alone.
+bool close_pending(open_file* of) {
+    bool ok = !of->failed && (!of->dirty || flush_file(of));
+    const bool close_fails = ok && fault_now(dos_step::close);
+    return std::fclose(of->f) == 0 && !close_fails && ok;
+}
+
 // Puts a written file in place; false when any byte may be missing. A file
 // flushed since its last write is not flushed again: its close is then only
 // the rename.
 bool finish_write(open_file* of) {
-    bool ok = !of->failed && (!of->dirty || flush_file(of));
-    const bool close_fails = ok && fault_now(dos_step::close);
-    ok = std::fclose(of->f) == 0 && !close_fails && ok;
+    const bool ok = close_pending(of);
     if (ok && !fault_now(dos_step::commit) && std::rename(of->temp_name.c_str(), of->name.c_str()) == 0) {
         sync_folder_of(of->name);
         host_storage_changed();
@@ -350,26 +391,6 @@ bool finish_write(open_file* of) {
 }
 
 // ---------------------------------------------------------------- pairs, and what a killed program left
-
-// Names of ours: NAME.tmp-PID, a file still being written, and NAME.pair-PID,
-// the record that two written files take their places together. NAME is a
-// name a DOS program can create (fits_8_3), PID the process that wrote it.
-const char TEMP_MARK[] = ".tmp-";
-const char PAIR_MARK[] = ".pair-";
-// A print job's file and its picture are written as DEST.tmp-print-PID,
-// DEST any host name (printer.cpp).
-const char PRINT_TEMP_MARK[] = ".tmp-print-";
-const char PAIR_FIRST_LINE[] = "layrun pair";
-const char PAIR_LAST_LINE[] = "end";
-
-std::string own_pid() { return std::to_string(static_cast<long>(getpid())); }
-
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // The process that a name of ours with `mark` names, and the NAME before it
 // (a DOS name unless `any_name`); 0 for a name that is not of that form.
@@ -383,16 +404,6 @@ long pid_of_ours(const std::string& entry, const char* mark, std::string* name, 
     *name = entry.substr(0, at);
     if (!any_name && !fits_8_3(*name)) return 0;
     return std::strtol(digits.c_str(), nullptr, 10);
-}
-
-// True when a leftover of process `pid` at `path` is ours to put right: a
-// plain file of this user, and no process is writing it any more (the
-// process has ended, or it is this one and the file is not open here).
-bool left_over(const std::string& path, long pid) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
-    if (pid == static_cast<long>(getpid())) return stale_temp(path);
-    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 // The names a pair record lists, when the record is whole: its first line,
@@ -435,7 +446,7 @@ void tidy_folder(const std::string& dir) {
         const std::string record = join(dir, e);
         if (pid == 0 || !left_over(record, pid)) continue;
         for (const auto& n : pair_names(record)) {
-            const std::string temp = join(dir, n) + TEMP_MARK + std::to_string(pid);
+            const std::string temp = temp_name_of(join(dir, n), pid);
             if (left_over(temp, pid)) changed |= std::rename(temp.c_str(), join(dir, n).c_str()) == 0;
         }
         sync_folder_of(record);
@@ -458,10 +469,10 @@ void tidy_once(const std::string& dir) {
 
 }  // namespace
 
+std::string print_temp_name(const std::string& dest) { return dest + PRINT_TEMP_MARK + own_pid(); }
+
 void dos_tidy_folder_of(const std::string& host_path) {
-    const size_t slash = host_path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
-    const std::string real = real_path(dir);
+    const std::string real = real_path(folder_of(host_path));
     if (!real.empty()) tidy_once(real);
 }
 
@@ -475,9 +486,7 @@ std::string write_pair_record(const std::string& dir, const std::vector<std::str
     std::string text = std::string(PAIR_FIRST_LINE) + "\n";
     for (const auto& n : names) text += n + "\n";
     text += std::string(PAIR_LAST_LINE) + "\n";
-    int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST && left_over(record, static_cast<long>(getpid())) && unlink(record.c_str()) == 0)
-        fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = create_temp(record);
     if (fd < 0) return "";
     const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
     if (::close(fd) != 0 || !whole) {
@@ -486,14 +495,6 @@ std::string write_pair_record(const std::string& dir, const std::vector<std::str
     }
     sync_folder_of(record);
     return record;
-}
-
-// Closes a written file without putting it in place; true when every byte
-// of it reached the disk, so that it can take its place by a rename alone.
-bool close_pending(open_file* of) {
-    bool ok = !of->failed && (!of->dirty || flush_file(of));
-    const bool close_fails = ok && fault_now(dos_step::close);
-    return std::fclose(of->f) == 0 && !close_fails && ok;
 }
 
 // ---------------------------------------------------------------- directory searches

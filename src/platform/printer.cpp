@@ -210,10 +210,6 @@ void complain(const std::string& what) { std::fprintf(stderr, "printer: %s\n", w
 
 std::string reason() { return std::strerror(errno); }
 
-std::string temp_name(const std::string& path) {
-    return path + ".tmp-print-" + std::to_string(static_cast<long>(getpid()));
-}
-
 bool exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -285,7 +281,7 @@ bool open_file(print_job& j, const std::string& path) {
         return true;
     }
     dos_tidy_folder_of(path);   // what a killed job left there goes first
-    j.temp = temp_name(path);
+    j.temp = print_temp_name(path);
     j.fd = create_temp(j.temp, path);
     if (j.fd < 0) {
         complain("cannot write " + path + ": " + reason());
@@ -447,7 +443,7 @@ void write_picture(const print_job& j) {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     render_printout(j.page.data(), j.page.size(), j.kind, &pixels, &w, &h);
-    std::string temp = temp_name(j.picture);
+    std::string temp = print_temp_name(j.picture);
     bool ok = write_png(temp.c_str(), pixels.data(), w, h) && picture_bytes_written(temp);
     int fd = ok ? ::open(temp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd >= 0 && place_file(fd, temp, j.picture)) {
