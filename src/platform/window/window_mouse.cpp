@@ -94,9 +94,18 @@ void window_mouse::release_buttons() {
         if (held & (1 << b)) machine_mouse_button(b, false);
 }
 
-void scaled_arrow(double fx, double fy, std::vector<uint32_t>* argb, int* w, int* h) {
+namespace {
+
+// The size of the arrow at fx x fy window units a screen pixel.
+void arrow_size(double fx, double fy, int* w, int* h) {
     *w = std::max(1, static_cast<int>(std::ceil(10 * fx)));
     *h = std::max(1, static_cast<int>(std::ceil(POINTER_ARROW_ROWS * fy)));
+}
+
+}  // namespace
+
+void scaled_arrow(double fx, double fy, std::vector<uint32_t>* argb, int* w, int* h) {
+    arrow_size(fx, fy, w, h);
     argb->assign(static_cast<size_t>(*w) * *h, 0);
     for (int y = 0; y < *h; ++y) {
         const char* row = pointer_arrow[std::min(POINTER_ARROW_ROWS - 1, static_cast<int>(y / fy))];
@@ -117,10 +126,12 @@ bool window_mouse::arrow_ready() {
     // The picture's pixels in window units, which the host's cursor is drawn in.
     const double fx = static_cast<double>(r.w) * ww / std::max(ow, 1) / SCREEN_W;
     const double fy = static_cast<double>(r.h) * wh / std::max(oh, 1) / SCREEN_H;
-    std::vector<uint32_t> argb;
+    // Asked at every frame: the arrow is drawn again only when its size changes.
     int w = 0, h = 0;
-    scaled_arrow(fx, fy, &argb, &w, &h);
+    arrow_size(fx, fy, &w, &h);
     if (w == arrow_w_ && h == arrow_h_) return arrow_ != nullptr;
+    std::vector<uint32_t> argb;
+    scaled_arrow(fx, fy, &argb, &w, &h);
     arrow_w_ = w;
     arrow_h_ = h;
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
