@@ -176,15 +176,17 @@ bool read_whole_file(const std::string& path, std::string* text, std::string* wh
 
 }  // namespace
 
-bool load_script_file(const std::string& path, const std::string& program, script* out, std::string* message) {
+bool load_script_file(const std::string& path, const std::string& program, script* out, std::string* message,
+                      const std::string& shown_as) {
+    const std::string& name = shown_as.empty() ? path : shown_as;
     std::string text, why;
     if (!read_whole_file(path, &text, &why)) {
-        *message = program + ": cannot read the script " + path + ": " + why;
+        *message = program + ": cannot read the script " + name + ": " + why;
         return false;
     }
     std::string error;
     if (!parse_script(text, out, &error)) {
-        *message = program + ": script " + path + ", " + error;
+        *message = program + ": script " + name + ", " + error;
         return false;
     }
     return true;

@@ -46,7 +46,9 @@ bool parse_script(const std::string& text, script* out, std::string* error);
 // Reads and parses the script file `path` for `program`. On failure returns
 // false with `message` the line for standard error: the system's reason
 // when the file cannot be read, the line at fault when it cannot be parsed.
-bool load_script_file(const std::string& path, const std::string& program, script* out, std::string* message);
+// The message names the script `shown_as`, or `path` when that is empty.
+bool load_script_file(const std::string& path, const std::string& program, script* out, std::string* message,
+                      const std::string& shown_as = "");
 
 // The key code of a key name or character as the script writes it, or -1.
 int script_key_code(const std::string& name);

@@ -50,6 +50,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int FRAME_INTERVAL_MS = 16;    // the page is composed about 60 times a second
@@ -155,14 +157,13 @@ private:
     void handle(const host_input& in);
     // Input wakes a poll (but, as in the window, does not make the polls
     // after it take a millisecond each again).
-    void input_arrived() {
-        input_came_ = true;
-        check_pending_ = true;   // the mouse driver's event routine may have drawn
-    }
+    void input_arrived() { input_came_ = true; }
     void pointer_to_driver(double cx, double cy, int* x, int* y, double* per_x, double* per_y) const;
     void update_host_cursor();
     bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
-    bool look_wanted(int64_t now) const { return check_pending_ || force_ || blink_due(now); }
+    // A look at the screen is due: the program may have changed it, the
+    // cursor blinks or the canvas needs drawing.
+    bool look_wanted(int64_t now) const { return machine_screen_may_differ() || force_ || blink_due(now); }
     // Looks at the screen and draws a frame when it may differ from the one shown.
     void look(int64_t now);
 
@@ -183,8 +184,6 @@ private:
     std::vector<uint32_t> pixels_ = std::vector<uint32_t>(MAX_SCREEN_PIXELS);
     int64_t last_look_ms_ = -1000000;
     int shown_blink_phase_ = -1;
-    bool check_pending_ = true;  // the program ran since the screen was last looked at
-    bool change_seen_ = false;   // a change of the screen, seen before its frame was due
     bool force_ = true;          // the canvas needs drawing even if the screen did not change
     int depth_ = 0;              // nested waits (a mouse event routine may call the driver)
     bool input_came_ = false;    // input arrived during the current wait
@@ -239,18 +238,13 @@ bool web_backend::open() {
 }
 
 // The page's input script, when it handed one over. One that cannot be
-// parsed ends the program with status 2, as in the headless back end.
+// read or parsed ends the program with status 2, as in the headless back end.
 bool web_backend::load_script() {
-    FILE* in = std::fopen(WEB_SCRIPT_FILE, "rb");
-    if (!in) return true;
-    std::string text;
-    char block[4096];
-    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) text.append(block, n);
-    std::fclose(in);
+    if (access(WEB_SCRIPT_FILE, F_OK) != 0) return true;
     script s;
-    std::string error;
-    if (!parse_script(text, &s, &error)) {
-        std::fprintf(stderr, "%s: script %s, %s\n", opt_.program.c_str(), web_script_name().c_str(), error.c_str());
+    std::string message;
+    if (!load_script_file(WEB_SCRIPT_FILE, opt_.program, &s, &message, web_script_name())) {
+        std::fprintf(stderr, "%s\n", message.c_str());
         platform_exit(2);
     }
     player_ = std::make_unique<script_player>(std::move(s), dump_for_page, script_player::REAL_TIME);
@@ -408,7 +402,6 @@ void web_backend::present_for(int ms) {
     const int64_t until = now_ms() + ms;
     const int64_t frame_at = last_look_ms_ + FRAME_INTERVAL_MS;
     if (frame_at > now_ms()) wait_for(std::min(frame_at, until), WAKE_AT_TIME);
-    check_pending_ = true;
     look(now_ms());
     if (now_ms() < until) wait_for(until, WAKE_ON_INPUT);
 }
@@ -421,14 +414,6 @@ void web_backend::wait_for(int64_t until_ms, wake on) {
     int64_t now = now_ms();
     if (depth_ > 0 && until_ms <= now) return;   // a nested poll: the outer wait takes the events
     ++depth_;
-    check_pending_ = true;
-    // Within a frame of the last look the wait need not wake for the next
-    // frame unless the program has changed the screen meanwhile: a tick's
-    // pacing, right after the poll that showed its frame, mostly has not.
-    if (now - last_look_ms_ < FRAME_INTERVAL_MS && !change_seen_ && !force_) {
-        change_seen_ = machine_screen_changed();
-        check_pending_ = change_seen_;
-    }
     input_came_ = false;
     if (player_ && until_ms > now) player_->program_waits();
     // The program waits for a key: show the screen as it stands now.
@@ -466,10 +451,8 @@ void web_backend::wait_for(int64_t until_ms, wake on) {
 
 void web_backend::look(int64_t now) {
     last_look_ms_ = now;
-    check_pending_ = false;
     update_host_cursor();
-    bool changed = machine_screen_changed() || change_seen_;
-    change_seen_ = false;
+    const bool changed = machine_screen_changed();
     if (!changed && !force_ && !blink_due(now)) return;
     int phase = blink_phase(now);
     int w = 0, h = 0;
