@@ -312,7 +312,7 @@ TEST(UndoHistory, MemoryStaysSmall) {
         scramble(&switch_pos[0][0], sizeof switch_pos);
         scramble(&label_pos[0][0], sizeof label_pos);
         scramble(reinterpret_cast<uint8_t*>(layout_name), sizeof layout_name);
-        undo_end(PICTURE_STORED);
+        undo_end();
     }
     const std::string last = layout_bytes();
     EXPECT_EQ(undo_steps(), UNDO_STEPS);
@@ -335,7 +335,7 @@ TEST(UndoHistory, ScatteredChangesCostNoMoreThanThePicture) {
         const std::string first = layout_bytes();
         undo_begin(PICTURE_STORED);
         for (int i = 0; i < 32000; i += period) screen_image[i] ^= 0x11;
-        undo_end(PICTURE_STORED);
+        undo_end();
         EXPECT_LE(undo_memory_bytes() - empty, 32000u + 200u * 4u + 200u * 2u * 4u);
         undo_command(KEY_UNDO, PICTURE_STORED);
         EXPECT_EQ(first_difference(layout_bytes(), first), "");

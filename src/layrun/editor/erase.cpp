@@ -31,7 +31,7 @@ void erase_command() {
         // it can be undone.
         undo_begin(PICTURE_STORED);
         erase_layout();
-        undo_end(PICTURE_STORED);
+        undo_end();
     }
     setmode(getmode());
 }

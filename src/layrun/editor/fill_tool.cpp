@@ -60,13 +60,11 @@ void fill_tool() {
                 pointer_hide();
                 undo_begin(PICTURE_PANEL);
                 fill_at(cursor_x, cursor_y, colour);
-                undo_end(PICTURE_PANEL);
+                undo_end();
                 pointer_show();
             }
         } else if (is_undo_key(key)) {
-            pointer_hide();
-            undo_command(key, PICTURE_PANEL);
-            pointer_show();
+            undo_command_under_pointer(key, PICTURE_PANEL);
         } else if (key == KEY_ESC) {
             pointer_off();
             clear_status_column();

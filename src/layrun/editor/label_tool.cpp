@@ -79,7 +79,7 @@ void label_switch(label_state& s) {
             switch_pos[k][0] = static_cast<uint8_t>(col);
             switch_pos[k][1] = static_cast<uint8_t>(row);
             layout_edited();
-            undo_end_under_pointer(PICTURE_SHOWN);
+            undo_end_under_pointer();
         } else {
             s.waiting = true;
             s.letter = k;
@@ -109,7 +109,7 @@ void place_waiting_label(label_state& s) {
     layout_edited();
     column_message("");
     s.waiting = false;
-    undo_end(PICTURE_SHOWN);
+    undo_end();
     pointer_show();
 }
 
@@ -149,9 +149,7 @@ void label_tool() {
             if (s.waiting) {
                 putcnb(7);
             } else {
-                pointer_hide();
-                undo_command(key, PICTURE_SHOWN);
-                pointer_show();
+                undo_command_under_pointer(key, PICTURE_SHOWN);
             }
         }
     }

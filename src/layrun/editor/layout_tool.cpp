@@ -78,7 +78,7 @@ void layout_tool() {
                 stamp_at_cursor(bitmap, 1, 1);
                 grid_cell((cursor_x - 4) / 8, (cursor_y - 3) / 8) = static_cast<uint8_t>(code);
                 layout_edited();
-                undo_end(PICTURE_PANEL);
+                undo_end();
                 pointer_show();
             }
             break;
@@ -126,9 +126,7 @@ void layout_tool() {
             break;
         default:
             if (is_undo_key(key)) {
-                pointer_hide();
-                undo_command(key, PICTURE_PANEL);
-                pointer_show();
+                undo_command_under_pointer(key, PICTURE_PANEL);
             }
             break;
         }

@@ -125,7 +125,7 @@ void stamp(library_state& s) {
     undo_begin(PICTURE_SHOWN);
     draw_picture(s.selected, cursor_x, cursor_y, 0, 0, 0);
     layout_edited();
-    undo_end(PICTURE_SHOWN);
+    undo_end();
     if (!using_mouse()) draw_cursor();
 }
 

@@ -102,7 +102,7 @@ void clear_box(paint_state& s) {
     const int bottom = s.anchor_y < cursor_y ? cursor_y : s.anchor_y;
     for (int y = top; y <= bottom; ++y) line(s.anchor_x, y, cursor_x, y, 0, SOLID, 0, 1);
     layout_edited();
-    undo_end(PICTURE_PANEL);
+    undo_end();
     pointer_back();
     s.anchored = false;
 }
@@ -134,7 +134,7 @@ void space_command(paint_state& s) {
         }
     } else {
         if (using_mouse()) install_handler(false);
-        undo_end_under_pointer(PICTURE_PANEL);
+        undo_end_under_pointer();
         draw_pattern(pen_up_icon, 3, ICON_X, ICON_Y, 0, 1);
     }
 }
@@ -147,14 +147,14 @@ void line_command(paint_state& s, unsigned style) {
     take_pointer();
     if (!s.pen_down) undo_begin_under_pointer(PICTURE_PANEL);
     brush_line(style);
-    if (!s.pen_down) undo_end_under_pointer(PICTURE_PANEL);
+    if (!s.pen_down) undo_end_under_pointer();
 }
 
 // Undo and redo; with the pen down the stroke so far is complete first, and
 // a new one begins after.
 void history_command(const paint_state& s, int key) {
     pointer_away();
-    if (s.pen_down) undo_end(PICTURE_PANEL);
+    if (s.pen_down) undo_end();
     undo_command(key, PICTURE_PANEL);
     if (s.pen_down) undo_begin(PICTURE_PANEL);
     pointer_back();
@@ -202,7 +202,7 @@ bool act(paint_state& s, int key) {
     case KEY_UNDO:
     case KEY_REDO: history_command(s, key); return false;
     case KEY_ESC:
-        if (s.pen_down) undo_end_under_pointer(PICTURE_PANEL);
+        if (s.pen_down) undo_end_under_pointer();
         if (using_mouse()) {
             mouse_hide();
             if (s.pen_down) install_handler(false);

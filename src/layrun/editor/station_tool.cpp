@@ -103,11 +103,9 @@ bool act_on_key(station_state& s, int key) {
             mouse_show();
         else
             draw_cursor();
-        undo_end_under_pointer(PICTURE_SHOWN);
+        undo_end_under_pointer();
     } else if (is_undo_key(key)) {
-        pointer_hide();
-        undo_command(key, PICTURE_SHOWN);
-        pointer_show();
+        undo_command_under_pointer(key, PICTURE_SHOWN);
     } else if (key == 'R' || key == 'r') {
         s.orientation = (s.orientation + 1) % 4;
         for (auto& b : s.bitmaps) rotate_pattern(b);

@@ -99,7 +99,7 @@ void type_text(const text_settings& t) {
         }
         draw_text_cursor(t);
     }
-    undo_end(PICTURE_PANEL);
+    undo_end();
     pointer_show();
 }
 
@@ -156,9 +156,7 @@ void text_tool() {
         } else if (direction_of_key(key, &dx, &dy)) {
             cursor_step(dx, dy, 1, 0, 320, 0, 199);
         } else if (is_undo_key(key)) {
-            pointer_hide();
-            undo_command(key, PICTURE_PANEL);
-            pointer_show();
+            undo_command_under_pointer(key, PICTURE_PANEL);
         } else if (key >= '1' && key <= '9' && key != '5') {
             static const int pad_dx[10] = {0, -1, 0, 1, -1, 0, 1, -1, 0, 1};
             static const int pad_dy[10] = {0, 1, 1, 1, 0, 0, 0, -1, -1, -1};

@@ -108,12 +108,7 @@ struct layout_access {
         const uint8_t b = screen_image[offset];
         const int colours[2] = {b >> 4, b & 15};
         for (int i = 0; i < 2; ++i) {
-            const uint8_t mask = static_cast<uint8_t>(0x80 >> ((x + i) % 8));
-            for (int k = 0; k < 4; ++k) {
-                if (!plane_buffers[k]) continue;
-                uint8_t& p = plane_buffers[k][40 * y + (x + i) / 8];
-                p = static_cast<uint8_t>((colours[i] & (1 << k)) ? p | mask : p & ~mask);
-            }
+            put_plane_pixel(x + i, y, colours[i]);
             if (place != PICTURE_STORED) point_direct(x + i, y, colours[i], 0);
         }
     }
@@ -238,10 +233,10 @@ void undo_begin(int place) {
     action_place = place;
 }
 
-void undo_end(int place) {
+void undo_end() {
     if (!action_open) return;
     action_open = false;
-    capture(after, place);
+    capture(after, action_place);
     undo_step s = make_step(action_place);
     if (s.empty()) return;
     push_step(std::move(s));
@@ -254,9 +249,9 @@ void undo_begin_under_pointer(int place) {
     pointer_show();
 }
 
-void undo_end_under_pointer(int place) {
+void undo_end_under_pointer() {
     pointer_hide();
-    undo_end(place);
+    undo_end();
     pointer_show();
 }
 
@@ -292,6 +287,12 @@ void undo_command(int key, int place) {
         layout_kept();
     else
         layout_edited();
+}
+
+void undo_command_under_pointer(int key, int place) {
+    pointer_hide();
+    undo_command(key, place);
+    pointer_show();
 }
 
 int undo_steps() { return done; }

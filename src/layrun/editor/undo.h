@@ -37,10 +37,11 @@ enum : int {
 // its step. Both with the tool's pointer off the picture; the _under_pointer
 // forms take the pointer away for the moment and put it back. An action
 // that changed nothing makes no step.
+// The step is taken where the action began.
 void undo_begin(int place);
-void undo_end(int place);
+void undo_end();
 void undo_begin_under_pointer(int place);
-void undo_end_under_pointer(int place);
+void undo_end_under_pointer();
 // The action begun is given up (a switch letter whose label is never placed).
 void undo_cancel();
 // Every step is let go; an action begun stays begun, so that an Erase is
@@ -56,6 +57,9 @@ bool is_undo_key(int key);
 // for its cell). The layout counts as unchanged again where the history
 // comes back to where it was last saved, loaded or erased, else as changed.
 void undo_command(int key, int place);
+// The same for a tool whose pointer is on the picture: the pointer is taken
+// away for the moment and put back.
+void undo_command_under_pointer(int key, int place);
 
 // The steps that can be undone and redone, and the bytes the history holds.
 int undo_steps();

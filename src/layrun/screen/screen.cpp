@@ -104,16 +104,21 @@ void restore_display(const uint8_t* buffer) {
         restore_planes();
 }
 
+void put_plane_pixel(int x, int y, int colour) {
+    const uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
+    for (int k = 0; k < 4; ++k) {
+        if (!plane_buffers[k]) continue;
+        uint8_t& p = plane_buffers[k][40 * y + x / 8];
+        p = static_cast<uint8_t>((colour & (1 << k)) ? p | mask : p & ~mask);
+    }
+}
+
 void build_planes() {
     if (!plane_buffers[0]) return;
-    for (auto* p : plane_buffers) std::memset(p, 0, PLANE_BUFFER_BYTES);
     for (int y = 0; y < SCREEN_H; ++y) {
         for (int x = 0; x < SCREEN_W; ++x) {
-            uint8_t b = screen_image[shadow_offset(x, y)];
-            int value = (x & 1) ? (b & 15) : (b >> 4);
-            uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
-            for (int k = 0; k < 4; ++k)
-                if (value & (1 << k)) plane_buffers[k][40 * y + x / 8] |= mask;
+            const uint8_t b = screen_image[shadow_offset(x, y)];
+            put_plane_pixel(x, y, (x & 1) ? (b & 15) : (b >> 4));
         }
     }
 }

@@ -37,6 +37,9 @@ void save_planes();
 void restore_planes();
 // Rebuilds the four plane buffers from the EGA screen_image.
 void build_planes();
+// Pixel (x, y) of the plane buffers becomes `colour` (each buffer that is
+// there gets its bit of it).
+void put_plane_pixel(int x, int y, int colour);
 
 // One square-wave tone of 1193182 / divisor Hz, held for `duration_ms`.
 void speaker_tone(unsigned divisor, int duration_ms);
