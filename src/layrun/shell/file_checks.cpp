@@ -1,10 +1,10 @@
 #include "file_checks.h"
 
+#include "layrun/config/refusal.h"
 #include "layrun/files/layout_file.h"
 #include "layrun/sim/auto_run.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -24,6 +24,5 @@ int check_data_file(const char* name, const uint8_t* bytes, size_t count, char* 
     if (has_extension(name, ".LYT")) return check_layout_bytes(bytes, count, why, why_size);
     if (has_extension(name, ".SCR")) return check_image_bytes(bytes, count, why, why_size);
     if (has_extension(name, ".ATO")) return check_sequence_bytes(bytes, count, why, why_size);
-    if (why && why_size > 0) std::snprintf(why, why_size, "is not a layout (.LYT, .SCR) or a sequence (.ATO)");
-    return 0;
+    return refused(why, why_size, "is not a layout (.LYT, .SCR) or a sequence (.ATO)");
 }

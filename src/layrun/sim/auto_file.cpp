@@ -79,13 +79,23 @@ int write_sequence(const char* file_name, const auto_sequence& sequence) {
     return ok ? -1 : 0;
 }
 
-// A sequence that a run can replay: its counts (sequence_usable), and every
-// car in use with one of the eight headings.
-int check_sequence_bytes(const uint8_t* bytes, size_t count, char* why, size_t why_size) {
-    if (count != static_cast<size_t>(AUTO_FILE_BYTES))
-        return refused(why, why_size, "is %zu bytes long, and a sequence file has %d", count, AUTO_FILE_BYTES);
+namespace {
+
+// The bytes of a sequence file, decoded: null when there are not as many as
+// a sequence file has.
+const auto_sequence* decoded(const uint8_t* bytes, size_t count, char* why, size_t why_size) {
+    if (count != static_cast<size_t>(AUTO_FILE_BYTES)) {
+        refused(why, why_size, "is %zu bytes long, and a sequence file has %d", count, AUTO_FILE_BYTES);
+        return nullptr;
+    }
     static auto_sequence s;
     decode_sequence(bytes, s);
+    return &s;
+}
+
+// A sequence that a run can replay: its counts (sequence_usable), and every
+// car in use with one of the eight headings.
+int check_sequence(const auto_sequence& s, char* why, size_t why_size) {
     if (!check_counts(s, why, why_size)) return 0;
     for (int t = 0; t < s.train_count; ++t)
         for (int c = 0; c < s.car_counts[t]; ++c) {
@@ -97,6 +107,13 @@ int check_sequence_bytes(const uint8_t* bytes, size_t count, char* why, size_t w
     return -1;
 }
 
+}  // namespace
+
+int check_sequence_bytes(const uint8_t* bytes, size_t count, char* why, size_t why_size) {
+    const auto_sequence* s = decoded(bytes, count, why, why_size);
+    return s ? check_sequence(*s, why, why_size) : 0;
+}
+
 int read_sequence(const char* file_name, auto_sequence& sequence) {
     // One byte more than a sequence file has: a longer file is none.
     static uint8_t bytes[AUTO_FILE_BYTES + 1];
@@ -104,9 +121,8 @@ int read_sequence(const char* file_name, auto_sequence& sequence) {
     if (f < 0) return 0;
     const size_t got = dos_read(f, bytes, sizeof bytes);
     dos_close(f);
-    if (!check_sequence_bytes(bytes, got, nullptr, 0)) return 0;
-    static auto_sequence read;
-    decode_sequence(bytes, read);
-    std::memcpy(&sequence, &read, sizeof read);
+    const auto_sequence* read = decoded(bytes, got, nullptr, 0);
+    if (!read || !check_sequence(*read, nullptr, 0)) return 0;
+    std::memcpy(&sequence, read, sizeof *read);
     return -1;
 }
