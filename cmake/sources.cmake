@@ -11,6 +11,7 @@ set(PLATFORM_MACHINE_SOURCES
   src/platform/host_signals.cpp
   src/platform/keyboard.cpp
   src/platform/mouse.cpp
+  src/platform/paced_backend.cpp
   src/platform/palette.cpp
   src/platform/picture_changes.cpp
   src/platform/printer.cpp

@@ -29,6 +29,7 @@
 // the text cursor and the driver's pointer over the screen.
 #include "platform/backend.h"
 #include "platform/idle_pacing.h"
+#include "platform/paced_backend.h"
 #include "platform/platform.h"
 #include "platform/script.h"
 #include "platform/script_player.h"
@@ -55,7 +56,6 @@
 namespace {
 
 constexpr int FRAME_INTERVAL_MS = 16;    // the page is composed about 60 times a second
-constexpr int MAX_SLEEP_MS = 1000;
 constexpr int MAX_SCREEN_PIXELS = 640 * 200;
 constexpr int DRIVER_W = 640;            // driver coordinates in every mode
 constexpr int DRIVER_H = 200;
@@ -113,29 +113,17 @@ struct host_input {
 class web_backend;
 web_backend* the_web_backend = nullptr;   // for the script's dumps
 
-class web_backend final : public backend {
+class web_backend final : public paced_backend {
 public:
-    explicit web_backend(const platform_options& opt) : opt_(opt) {}
+    explicit web_backend(const platform_options& opt) : opt_(opt) { frame_interval_ms_ = FRAME_INTERVAL_MS; }
 
     bool open();
 
     int64_t now_ms() override { return static_cast<int64_t>(emscripten_get_now() - start_ms_); }
-    void wait(int64_t until_ms, bool wake_on_key) override;
-    void input_wanted() override;
-    void idle_poll(bool worked) override;
-    int64_t program_clock_ms() override {
-        polls_.clock_read = true;
-        return now_ms();
-    }
-    void poll_deadline(int64_t deadline_ms) override { polls_.deadline_ms = deadline_ms; }
-    void present_for(int ms) override;
     void tone_on(unsigned divisor) override { sound_.tone_on(divisor, now_ms()); }
     void tone_off() override { sound_.tone_off(now_ms()); }
     void bell() override { sound_.bell(now_ms()); }
     void mouse_reset() override;
-    void mouse_read() override {
-        if (player_) player_->mouse_read();
-    }
     void shutdown() override;
 
     // Draws the screen as it stands now, whether or not it changed, and
@@ -149,23 +137,17 @@ public:
     }
 
 private:
-    // What wakes a wait before its time: a key; any input.
-    enum wake { WAKE_AT_TIME, WAKE_ON_KEY, WAKE_ON_INPUT };
-    void wait_for(int64_t until_ms, wake on);
     bool load_script();
-    void take_events();
+    void take_events() override;
+    // Key repeat and the audio's quiet.
+    void tend(int64_t now) override;
+    int64_t tend_due_ms(int64_t) override { return std::min(keyboard_.next_repeat_ms(), sound_.settle_due_ms()); }
+    void sleep(int64_t now, int64_t timeout_ms) override;
     void handle(const host_input& in);
-    // Input wakes a poll (but, as in the window, does not make the polls
-    // after it take a millisecond each again).
-    void input_arrived() { input_came_ = true; }
     void pointer_to_driver(double cx, double cy, int* x, int* y, double* per_x, double* per_y) const;
     void update_host_cursor();
-    bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
-    // A look at the screen is due: the program may have changed it, the
-    // cursor blinks or the canvas needs drawing.
-    bool look_wanted(int64_t now) const { return machine_screen_may_differ() || force_ || blink_due(now); }
-    // Looks at the screen and draws a frame when it may differ from the one shown.
-    void look(int64_t now);
+    bool look_wanted(int64_t now) const override { return machine_screen_may_differ() || force_ || blink_due(now); }
+    void look(int64_t now) override;
 
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
     static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self);
@@ -177,18 +159,11 @@ private:
 
     platform_options opt_;
     double start_ms_ = 0;
-    std::unique_ptr<script_player> player_;
     std::deque<host_input> inputs_;
 
     web_picture picture_;
     std::vector<uint32_t> pixels_ = std::vector<uint32_t>(MAX_SCREEN_PIXELS);
-    int64_t last_look_ms_ = -1000000;
-    int shown_blink_phase_ = -1;
     bool force_ = true;          // the canvas needs drawing even if the screen did not change
-    int depth_ = 0;              // nested waits (a mouse event routine may call the driver)
-    bool input_came_ = false;    // input arrived during the current wait
-
-    idle_polls polls_;
 
     web_keyboard keyboard_;
     web_sound sound_;
@@ -386,65 +361,19 @@ void web_backend::update_host_cursor() {
 
 // ---- time
 
-void web_backend::wait(int64_t until_ms, bool wake_on_key) {
-    if (until_ms > now_ms()) {
-        polls_.not_polling();
+void web_backend::tend(int64_t now) {
+    for (int c : keyboard_.run_repeat(now, machine_key_waiting())) machine_push_key(c);
+    sound_.settle(now);
+}
+
+// The page acts only while the program sleeps: it knows then whether closing
+// it would lose work.
+void web_backend::sleep(int64_t, int64_t timeout_ms) {
+    if (platform_has_unsaved_work() != guard_told_) {
+        guard_told_ = !guard_told_;
+        page_guard_leaving(guard_told_ ? 1 : 0);
     }
-    wait_for(until_ms, wake_on_key ? WAKE_ON_KEY : WAKE_AT_TIME);
-}
-
-void web_backend::input_wanted() {
-    if (player_) player_->input_wanted(now_ms());
-}
-
-void web_backend::present_for(int ms) {
-    polls_.restart();
-    const int64_t until = now_ms() + ms;
-    const int64_t frame_at = last_look_ms_ + FRAME_INTERVAL_MS;
-    if (frame_at > now_ms()) wait_for(std::min(frame_at, until), WAKE_AT_TIME);
-    look(now_ms());
-    if (now_ms() < until) wait_for(until, WAKE_ON_INPUT);
-}
-
-void web_backend::idle_poll(bool worked) {
-    wait_for(polls_.poll_until(now_ms(), worked), WAKE_ON_INPUT);
-}
-
-void web_backend::wait_for(int64_t until_ms, wake on) {
-    int64_t now = now_ms();
-    if (depth_ > 0 && until_ms <= now) return;   // a nested poll: the outer wait takes the events
-    ++depth_;
-    input_came_ = false;
-    if (player_ && until_ms > now) player_->program_waits();
-    // The program waits for a key: show the screen as it stands now.
-    if (on == WAKE_ON_KEY && until_ms - now > FRAME_INTERVAL_MS && !machine_key_waiting()) look(now);
-
-    for (;;) {
-        take_events();
-        now = now_ms();
-        if (player_ && player_->apply_due(now)) input_arrived();
-        for (int c : keyboard_.run_repeat(now, machine_key_waiting())) machine_push_key(c);
-        sound_.settle(now);
-        if (look_wanted(now) && now - last_look_ms_ >= FRAME_INTERVAL_MS) look(now);
-        if (on != WAKE_AT_TIME && machine_key_waiting()) break;
-        if (on == WAKE_ON_INPUT && input_came_) break;
-        if (now >= until_ms || (player_ && player_->end_due(now, until_ms))) break;
-
-        int64_t next = std::min({until_ms, keyboard_.next_repeat_ms(), sound_.settle_due_ms()});
-        if (player_) next = std::min(next, player_->wake_ms(now, until_ms));
-        if (text_cursor_blinks()) next = std::min(next, next_blink_ms(now));
-        if (look_wanted(now)) next = std::min(next, last_look_ms_ + FRAME_INTERVAL_MS);
-        int64_t timeout = std::clamp<int64_t>(next - now, 0, MAX_SLEEP_MS);
-        if (timeout <= 0) continue;
-        // The page acts only while the program sleeps: it knows then whether
-        // closing it would lose work.
-        if (platform_has_unsaved_work() != guard_told_) {
-            guard_told_ = !guard_told_;
-            page_guard_leaving(guard_told_ ? 1 : 0);
-        }
-        page_sleep(static_cast<double>(timeout));
-    }
-    if (--depth_ == 0 && player_) player_->wait_ended();
+    page_sleep(static_cast<double>(timeout_ms));
 }
 
 // ---- picture

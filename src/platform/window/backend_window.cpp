@@ -51,6 +51,7 @@
 #include "platform/backend.h"
 #include "platform/host_signals.h"
 #include "platform/idle_pacing.h"
+#include "platform/paced_backend.h"
 #include "platform/platform.h"
 #include "platform/script.h"
 #include "platform/script_player.h"
@@ -84,33 +85,19 @@ constexpr int MAX_SCREEN_PIXELS = 640 * 200;
 
 // ---------------------------------------------------------------- the back end
 
-class window_backend final : public backend {
+class window_backend final : public paced_backend {
 public:
     explicit window_backend(const platform_options& opt) : opt_(opt) {}
 
     bool open();
 
     int64_t now_ms() override { return static_cast<int64_t>(SDL_GetTicks64() - start_ticks_); }
-    void wait(int64_t until_ms, bool wake_on_key) override;
     void pace_until(int64_t deadline_ms) override;
-    void input_wanted() override {
-        if (player_) player_->input_wanted(now_ms());
-    }
-    void idle_poll(bool worked) override;
-    int64_t program_clock_ms() override {
-        polls_.clock_read = true;
-        return now_ms();
-    }
-    void poll_deadline(int64_t deadline_ms) override { polls_.deadline_ms = deadline_ms; }
-    void present_for(int ms) override;
     void tone_on(unsigned divisor) override { sound_.tone_on(divisor, now_ms()); }
     void tone_off() override { sound_.tone_off(now_ms()); }
     void bell() override { sound_.bell(now_ms()); }
     void mouse_reset() override {
         if (!player_) mouse_.driver_reset();
-    }
-    void mouse_read() override {
-        if (player_) player_->mouse_read();
     }
     void announce(const std::string& text) override;
     void shutdown() override;
@@ -121,26 +108,18 @@ private:
     bool open_picture();
     void destroy_window();
     void choose_refresh();
-    // What wakes a wait before its time.
-    enum wake { WAKE_AT_TIME, WAKE_ON_KEY, WAKE_ON_INPUT };
-    void wait_for(int64_t until_ms, wake on);
-    void take_events();
+    void take_events() override;
+    // Key repeat, the audio's quiet and the window's title.
+    void tend(int64_t now) override;
+    int64_t tend_due_ms(int64_t now) override;
+    void sleep(int64_t now, int64_t timeout_ms) override;
     void handle(const SDL_Event& e);
-    // Host input wakes a poll. It does not make the polls after it take a
-    // millisecond each again: what the program does with the input is work,
-    // after which a poll returns at once, and then it waits again. (Pointer
-    // motion at a hundred events a second would otherwise keep every loop
-    // polling each millisecond.)
-    void input_arrived() { input_came_ = true; }
     void key_down(const SDL_KeyboardEvent& k);
     void focus_lost();
-    bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
-    // A look at the screen is due: the program may have changed it, the
-    // cursor blinks or the window needs drawing.
-    bool look_wanted(int64_t now) const {
+    bool look_wanted(int64_t now) const override {
         return machine_screen_may_differ(!mouse_.arrow_is_host_cursor()) || force_ || blink_due(now);
     }
-    void look(int64_t now);
+    void look(int64_t now) override;
     void toggle_fullscreen();
     void cover_display();
     void screenshot();
@@ -149,7 +128,6 @@ private:
     int64_t event_time(Uint32 timestamp);
 
     platform_options opt_;
-    std::unique_ptr<script_player> player_;   // the script being played, if any
     Uint64 start_ticks_ = 0;
     SDL_Window* window_ = nullptr;
     window_picture picture_;
@@ -157,18 +135,9 @@ private:
     int windowed_x_ = SDL_WINDOWPOS_CENTERED, windowed_y_ = SDL_WINDOWPOS_CENTERED;
 
     std::vector<uint32_t> pixels_ = std::vector<uint32_t>(MAX_SCREEN_PIXELS);
-    int frame_interval_ms_ = 17;
-    int64_t last_look_ms_ = -1000000;
-    int shown_blink_phase_ = -1;
     bool force_ = true;          // the window needs drawing even if the screen did not change
-    int depth_ = 0;              // nested waits (a mouse event routine may call the driver)
     int64_t last_pump_ms_ = -1;  // when host events were last fetched
-    bool input_came_ = false;    // host input arrived during the current wait
     int64_t title_back_ms_ = -1; // when the title shows the program's name again, -1 when it does
-
-    // The program's polls without result: since when, whether it read the
-    // clock meanwhile, and when it said it would act on its own.
-    idle_polls polls_;
 
     window_keyboard keyboard_;
     window_mouse mouse_;
@@ -357,13 +326,6 @@ int64_t window_backend::event_time(Uint32 timestamp) {
     return now_ms() - age;
 }
 
-void window_backend::wait(int64_t until_ms, bool wake_on_key) {
-    if (until_ms > now_ms()) {
-        polls_.not_polling();
-    }
-    wait_for(until_ms, wake_on_key ? WAKE_ON_KEY : WAKE_AT_TIME);
-}
-
 // A deadline that falls short of the next frame is kept late, until that
 // frame, unless input comes: a run's ticks faster than the display then run
 // together at each frame (which shows them all) and the process wakes once a
@@ -380,25 +342,10 @@ void window_backend::pace_until(int64_t deadline_ms) {
     if (now_ms() < deadline_ms) wait_for(deadline_ms, WAKE_AT_TIME);
 }
 
-// A frame with the screen as it stands now (at most at the display's rate),
-// then the rest of the time unless input comes.
-void window_backend::present_for(int ms) {
-    polls_.restart();
-    const int64_t until = now_ms() + ms;
-    const int64_t frame_at = last_look_ms_ + frame_interval_ms_;
-    if (frame_at > now_ms()) wait_for(std::min(frame_at, until), WAKE_AT_TIME);
-    look(now_ms());
-    if (now_ms() < until) wait_for(until, WAKE_ON_INPUT);
-}
-
-void window_backend::idle_poll(bool worked) {
-    const int64_t until = polls_.poll_until(now_ms(), worked);
-    wait_for(until, WAKE_ON_INPUT);
-}
-
 // Fetches host events, unless they were fetched a moment ago (each fetch asks
 // the display server, and a sleep in SDL_WaitEventTimeout fetches them too),
-// and handles those that are queued.
+// and handles those that are queued; an ending signal that came meanwhile
+// then ends the program.
 void window_backend::take_events() {
     int64_t now = now_ms();
     if (now - last_pump_ms_ >= PUMP_INTERVAL_MS) {
@@ -407,49 +354,31 @@ void window_backend::take_events() {
     }
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
+    host_signals_end_if_caught();
 }
 
-void window_backend::wait_for(int64_t until_ms, wake on) {
-    int64_t now = now_ms();
-    if (depth_ > 0 && until_ms <= now) return;   // a nested poll: the outer wait takes the events
-    ++depth_;
-    input_came_ = false;
-    if (player_ && until_ms > now) player_->program_waits();
-    // The program waits for a key: show the screen as it stands now.
-    if (on == WAKE_ON_KEY && until_ms - now > frame_interval_ms_ && !machine_key_waiting()) look(now);
+void window_backend::tend(int64_t now) {
+    keyboard_.run_repeat(now);
+    sound_.settle(now);
+    title_back_at(now);
+}
 
-    for (;;) {
-        take_events();
-        host_signals_end_if_caught();
-        now = now_ms();
-        if (player_ && player_->apply_due(now)) input_arrived();
-        keyboard_.run_repeat(now);
-        sound_.settle(now);
-        title_back_at(now);
-        if (look_wanted(now) && now - last_look_ms_ >= frame_interval_ms_) look(now);
-        if (on != WAKE_AT_TIME && machine_key_waiting()) break;
-        if (on == WAKE_ON_INPUT && input_came_) break;
-        if (now >= until_ms || (player_ && player_->end_due(now, until_ms))) break;
+int64_t window_backend::tend_due_ms(int64_t) {
+    int64_t due = std::min(keyboard_.next_repeat_ms(), sound_.settle_due_ms());
+    return title_back_ms_ >= 0 ? std::min(due, title_back_ms_) : due;
+}
 
-        int64_t next = std::min({until_ms, keyboard_.next_repeat_ms(), sound_.settle_due_ms()});
-        if (player_) next = std::min(next, player_->wake_ms(now, until_ms));
-        if (title_back_ms_ >= 0) next = std::min(next, title_back_ms_);
-        if (text_cursor_blinks()) next = std::min(next, next_blink_ms(now));
-        if (look_wanted(now)) next = std::min(next, last_look_ms_ + frame_interval_ms_);
-        int64_t timeout = std::clamp<int64_t>(next - now, 0, 1000);
-        if (timeout <= 0) continue;
-        if (timeout < PUMP_INTERVAL_MS && now - last_pump_ms_ < PUMP_INTERVAL_MS) {
-            // A short sleep soon after the events were fetched: the next
-            // fetch is not due before it ends.
-            SDL_Delay(static_cast<Uint32>(timeout));
-            continue;
-        }
-        SDL_Event e;
-        bool got = SDL_WaitEventTimeout(&e, static_cast<int>(timeout));
-        last_pump_ms_ = now_ms();
-        if (got) handle(e);
+void window_backend::sleep(int64_t now, int64_t timeout_ms) {
+    if (timeout_ms < PUMP_INTERVAL_MS && now - last_pump_ms_ < PUMP_INTERVAL_MS) {
+        // A short sleep soon after the events were fetched: the next fetch
+        // is not due before it ends.
+        SDL_Delay(static_cast<Uint32>(timeout_ms));
+        return;
     }
-    if (--depth_ == 0 && player_) player_->wait_ended();
+    SDL_Event e;
+    bool got = SDL_WaitEventTimeout(&e, static_cast<int>(timeout_ms));
+    last_pump_ms_ = now_ms();
+    if (got) handle(e);
 }
 
 // ---- events
