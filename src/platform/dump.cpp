@@ -71,19 +71,14 @@ bool ends_with(const std::string& s, const char* tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
+}  // namespace
+
 bool write_text(const char* path, const std::string& text) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return (std::fclose(f) == 0) && ok;
 }
-
-bool graphics_mode() {
-    int m = video_get_mode();
-    return m == 4 || m == 5 || m == 13;
-}
-
-}  // namespace
 
 bool write_dump(const char* path) {
     std::string name = path;
@@ -111,7 +106,7 @@ bool write_dump(const char* path) {
         }
         ok = write_text(path, text);
     } else if (ends_with(name, ".pix")) {
-        if (!graphics_mode()) {
+        if (!video_graphics_mode()) {
             std::fprintf(stderr, "dump %s: the screen is in text mode; no .pix written\n", path);
             return false;
         }

@@ -14,8 +14,7 @@ constexpr int POLL_IDLE_MAX_MS = 10;     // the longest such poll while the prog
 // The text cursor is on the screen, and so blinks: a text mode, the cursor
 // within the 80 x 25 cells.
 inline bool text_cursor_blinks() {
-    int mode = video_get_mode();
-    if (mode == 4 || mode == 5 || mode == 13) return false;
+    if (video_graphics_mode()) return false;
     int row = 0, col = 0;
     video_get_cursor(&row, &col);
     return row < TEXT_ROWS && col < TEXT_COLS;

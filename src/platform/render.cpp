@@ -113,8 +113,7 @@ void render_graphics(uint32_t* out, const render_overlay& overlay, const uint8_t
 }  // namespace
 
 void render_screen(uint32_t* out, int* width, int* height, const render_overlay& overlay, const uint8_t* rows) {
-    int mode = video_get_mode();
-    if (mode == 4 || mode == 5 || mode == 13) {
+    if (video_graphics_mode()) {
         *width = SCREEN_W;
         *height = SCREEN_H;
         render_graphics(out, overlay, rows);

@@ -195,6 +195,8 @@ void video_set_mode(int mode) {
 
 int video_get_mode() { return video_mode; }
 
+bool video_graphics_mode() { return video_mode == 4 || video_mode == 5 || video_mode == 13; }
+
 void video_set_cursor(int row, int col) {
     ++video_touches;
     cursor_row = row & 0xFF;

@@ -20,6 +20,9 @@ constexpr int EGA_PLANE_BYTES = 8192;  // 8000 displayed bytes per plane
 void video_set_mode(int mode);
 // BIOS get mode (function 0Fh).
 int video_get_mode();
+// True in the graphics modes (4, 5 and 13), whose screen is pixels rather
+// than text cells.
+bool video_graphics_mode();
 
 // BIOS set/get cursor position (functions 02h and 03h, page 0). Any byte value
 // is kept; a cursor outside the 80 x 25 screen is simply not shown.

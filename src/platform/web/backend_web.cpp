@@ -186,11 +186,7 @@ void dump_for_page(const std::string& file) {
         std::string shown = path.substr(0, path.size() - png.size()) + ".canvas";
         std::string overlays = the_web_backend->present_now();
         // What the canvas shows over the screen, for whoever compares the two.
-        if (FILE* f = std::fopen((shown + ".txt").c_str(), "wb")) {
-            std::fwrite(overlays.data(), 1, overlays.size(), f);
-            std::fclose(f);
-            web_dump_written(shown + ".txt");
-        }
+        if (write_text((shown + ".txt").c_str(), overlays)) web_dump_written(shown + ".txt");
         web_picture::capture(shown + ".png");
     }
 }

@@ -153,8 +153,7 @@ void window_mouse::show(cursor c) {
 
 void window_mouse::update_host_cursor() {
     const bool driver_shows = !no_mouse_ && machine_mouse_in_use() && machine_mouse_pointer_visible();
-    const int mode = video_get_mode();
-    const bool graphics = mode == 4 || mode == 5 || mode == 13;
+    const bool graphics = video_graphics_mode();
     cursor want = HOST_ARROW;
     if (driver_shows) want = graphics && host_arrow_ && arrow_ready() ? DRIVER_ARROW : NO_CURSOR;
     if (want != shown_) show(want);
