@@ -1,6 +1,7 @@
 // The encoders and decoders of NAME.LYT and of the picture files.
 #include "layout_codec.h"
 
+#include "layrun/config/file_words.h"
 #include "layrun/config/layout_model.h"
 #include "layrun/config/refusal.h"
 #include "layrun/config/settings.h"
@@ -32,13 +33,6 @@ void make_header(uint8_t* header) {
     header[27] = 13;
     header[28] = 10;
     header[29] = 26;
-}
-
-// Appends a little-endian word to `out`.
-uint8_t* put_word(uint8_t* out, unsigned word) {
-    out[0] = static_cast<uint8_t>(word & 0xFF);
-    out[1] = static_cast<uint8_t>((word >> 8) & 0xFF);
-    return out + 2;
 }
 
 // Line i of a picture file is screen row 2 i for the first hundred lines,

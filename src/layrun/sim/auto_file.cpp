@@ -4,6 +4,7 @@
 // never reaches a run and never spoils the sequence in memory.
 #include "auto_run.h"
 
+#include "layrun/config/file_words.h"
 #include "layrun/config/refusal.h"
 #include "platform/dos_file.h"
 #include "tables.h"
@@ -12,14 +13,6 @@
 #include <cstring>
 
 namespace {
-
-uint8_t* put_word(uint8_t* out, unsigned word) {
-    out[0] = static_cast<uint8_t>(word & 0xFF);
-    out[1] = static_cast<uint8_t>((word >> 8) & 0xFF);
-    return out + 2;
-}
-
-unsigned get_word(const uint8_t* in) { return in[0] | (in[1] << 8); }
 
 // The fields one after the other, each word in two bytes.
 static_assert(AUTO_FILE_BYTES == 1 + 2 * MAX_TRAINS + 2 * MAX_CARS * MAX_TRAINS * 2 + MAX_CARS * MAX_TRAINS +
