@@ -3,6 +3,21 @@
 
 #include <algorithm>
 
+bool paced_backend::rows_to_draw(int64_t now, bool graphics_pointer, bool force,
+                                 std::array<uint8_t, SCREEN_ROWS>* rows) const {
+    rows->fill(0);
+    const bool changed = machine_screen_changed(graphics_pointer, rows->data());
+    const bool blink = blink_due(now);
+    if (!changed && !force && !blink) return false;
+    if (force) rows->fill(1);
+    if (blink) {
+        int row = 0, col = 0;
+        video_get_cursor(&row, &col);
+        for (int y = row * 8; y < row * 8 + 8 && y < SCREEN_ROWS; ++y) (*rows)[static_cast<size_t>(y)] = 1;
+    }
+    return true;
+}
+
 void paced_backend::wait(int64_t until_ms, bool wake_on_key) {
     if (until_ms > now_ms()) polls_.not_polling();
     wait_for(until_ms, wake_on_key ? WAKE_ON_KEY : WAKE_AT_TIME);

@@ -12,6 +12,7 @@
 #include "idle_pacing.h"
 #include "script_player.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -47,6 +48,11 @@ protected:
     // polling each millisecond.)
     void input_arrived() { input_came_ = true; }
     bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
+    // The rendered rows a look at `now` draws: those that may have changed
+    // (machine_screen_changed, with `graphics_pointer` as it has it), all of
+    // them with `force`, and the text cursor's on a blink. False when there
+    // is nothing to draw.
+    bool rows_to_draw(int64_t now, bool graphics_pointer, bool force, std::array<uint8_t, SCREEN_ROWS>* rows) const;
 
     // The host's side.
     // Takes the host's events that are queued and handles them.

@@ -44,6 +44,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -377,11 +378,13 @@ void web_backend::sleep(int64_t, int64_t timeout_ms) {
 void web_backend::look(int64_t now) {
     last_look_ms_ = now;
     update_host_cursor();
-    const bool changed = machine_screen_changed();
-    if (!changed && !force_ && !blink_due(now)) return;
+    // Only the rows that may have changed are rendered; the others keep
+    // what the last frame rendered there.
+    std::array<uint8_t, SCREEN_ROWS> rows;
+    if (!rows_to_draw(now, true, force_, &rows)) return;
     int phase = blink_phase(now);
     int w = 0, h = 0;
-    render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true});
+    render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true}, rows.data());
     shown_blink_phase_ = phase;
     overlays_.clear();
     int row = 0, col = 0, x = 0, y = 0;

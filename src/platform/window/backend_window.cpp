@@ -456,16 +456,8 @@ void window_backend::look(int64_t now) {
     mouse_.update_host_cursor();
     const bool arrow_in_picture = !mouse_.arrow_is_host_cursor();
     // Only the rows that may have changed are rendered and compared.
-    std::array<uint8_t, SCREEN_ROWS> rows{};
-    bool changed = machine_screen_changed(arrow_in_picture, rows.data());
-    const bool blink = blink_due(now);
-    if (!changed && !force_ && !blink) return;
-    if (force_) rows.fill(1);
-    if (blink) {
-        int row = 0, col = 0;
-        video_get_cursor(&row, &col);
-        for (int y = row * 8; y < row * 8 + 8 && y < SCREEN_ROWS; ++y) rows[static_cast<size_t>(y)] = 1;
-    }
+    std::array<uint8_t, SCREEN_ROWS> rows;
+    if (!rows_to_draw(now, arrow_in_picture, force_, &rows)) return;
     int phase = blink_phase(now);
     int w = 0, h = 0;
     render_screen(pixels_.data(), &w, &h, render_overlay{phase == 0, true, arrow_in_picture}, rows.data());
