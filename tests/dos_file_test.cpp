@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -239,28 +241,50 @@ long ended_process() {
     return static_cast<long>(pid);
 }
 
+// A live program's lock on one of its files, as a saving program holds it
+// (released as the object ends, as when the program dies).
+struct held_lock {
+    int fd;
+    explicit held_lock(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        EXPECT_GE(fd, 0) << path;
+        if (fd >= 0) {
+            EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << path;
+        }
+    }
+    ~held_lock() {
+        if (fd >= 0) close(fd);
+    }
+    held_lock(const held_lock&) = delete;
+    held_lock& operator=(const held_lock&) = delete;
+};
+
 // What killed programs leave (NAME.tmp-PID, NAME.pair-PID, and a print job's
-// DEST.tmp-print-PID) is put right when
-// a folder is first used in a run: a recorded pair takes its places, the
-// temporary files go. Only plain files so named, of processes that have
-// ended (or of this one, when it has them not open), are touched.
+// DEST.tmp-print-PID) is put right when a folder is first used in a run: a
+// recorded pair takes its places, the temporary files go. Only plain files
+// so named are touched, and only those whose lock no live program holds:
+// the process id in the name tells nothing (ids are reused).
 TEST(DosFiles, FirstUseOfAFolderPutsRightWhatKilledProgramsLeft) {
     const std::string dead = std::to_string(ended_process()), live = std::to_string(static_cast<long>(getppid()));
     const std::string own = std::to_string(static_cast<long>(getpid()));
+    // A record as an older build wrote it: the names alone.
     const std::string record = "layrun pair\nP.SCR\nP.LYT\nend\n";
     using files = std::map<std::string, std::string>;
     const struct {
         const char* what;
         files before, after;
+        std::vector<std::string> held = {};   // the files a live program holds locked
     } cases[] = {
         {"the temporary file of an ended program", {{"T.LYT", "old"}, {"T.LYT.tmp-" + dead, "half"}}, {{"T.LYT", "old"}}},
         {"a new file's", {{"T.LYT.tmp-" + dead, "half"}}, {}},
         {"one of an earlier run of this process", {{"T.LYT.tmp-" + own, "half"}}, {}},
-        {"one of a program still running", {{"T.LYT.tmp-" + live, "half"}}, {{"T.LYT.tmp-" + live, "half"}}},
+        {"one that a live program writes", {{"T.LYT.tmp-" + live, "half"}}, {{"T.LYT.tmp-" + live, "half"}},
+         {"T.LYT.tmp-" + live}},
+        {"one named by a live process that holds no lock on it (a reused id)", {{"T.LYT.tmp-" + live, "half"}}, {}},
         {"a print job's file and picture of an ended program",
          {{"layrun-print-1.prn.tmp-print-" + dead, "half"}, {"layrun-print-1.png.tmp-print-" + dead, "half"},
           {"page.prn.tmp-print-" + live, "running"}, {".tmp-print-" + dead, "no name"}},
-         {{"page.prn.tmp-print-" + live, "running"}, {".tmp-print-" + dead, "no name"}}},
+         {{"page.prn.tmp-print-" + live, "running"}, {".tmp-print-" + dead, "no name"}},
+         {"page.prn.tmp-print-" + live}},
         {"names not of ours",
          {{"long name.txt.tmp-" + dead, "1"}, {"T.LYT.tmp-0" + dead, "2"}, {"T.LYT.tmp-" + dead + "x", "3"},
           {"T.LYT.tmp-", "4"}, {"T.LYT.TMP-" + dead, "5"}, {"T.LYT.pair", "6"}},
@@ -280,15 +304,21 @@ TEST(DosFiles, FirstUseOfAFolderPutsRightWhatKilledProgramsLeft) {
         {"a record naming what is no DOS name",
          {{"P.SCR.pair-" + dead, "layrun pair\n../P.SCR\nend\n"}, {"../P.SCR.tmp-" + dead, "outside"}},
          {{"../P.SCR.tmp-" + dead, "outside"}}},
-        {"the record of a program still running",
+        {"the record of a live program",
          {{"P.SCR.tmp-" + live, "new scr"}, {"P.SCR.pair-" + live, "layrun pair\nP.SCR\nend\n"}},
-         {{"P.SCR.tmp-" + live, "new scr"}, {"P.SCR.pair-" + live, "layrun pair\nP.SCR\nend\n"}}},
+         {{"P.SCR.tmp-" + live, "new scr"}, {"P.SCR.pair-" + live, "layrun pair\nP.SCR\nend\n"}},
+         {"P.SCR.tmp-" + live, "P.SCR.pair-" + live}},
+        {"the record of a live process that holds no lock on it (a reused id)",
+         {{"P.SCR", "old scr"}, {"P.SCR.tmp-" + live, "new scr"}, {"P.SCR.pair-" + live, "layrun pair\nP.SCR\nend\n"}},
+         {{"P.SCR", "new scr"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         start_machine("");
         const std::string sub = scratch_dir() + "/sub";
         for (const auto& f : c.before) put_file(sub + "/" + f.first, f.second);
+        std::vector<std::unique_ptr<held_lock>> locks;
+        for (const auto& name : c.held) locks.push_back(std::make_unique<held_lock>(sub + "/" + name));
         uint8_t dta[DTA_BYTES];
         dos_find_first("SUB\\*.*", 0, dta);
         files after;

@@ -233,51 +233,71 @@ TEST(WriteFaults, DeleteThatFailsSaysSoAndKeepsTheFiles) {
 TEST(WriteFaults, PrintKeepsTheOldJobAndSaysThePrinterIsNotReady) {
     // An empty picture on an Epson printer: 100 bands of 969 bytes and 4 at the end.
     constexpr long JOB = 100 * 969 + 4;
+    // The job's file is written, flushed and closed, then its picture; the
+    // record that the two take their places together is written, and then
+    // the picture and the file take their places.
+    enum outcome {
+        old_job,     // the job fails: the older file and picture stay
+        no_picture,  // the page is printed; the older picture, of another page, is gone
+        half_done,   // the job fails after its picture took its place: the
+                     // record stays, and the next job's tidy finishes it
+    };
     const struct {
         const char* what;
         fault f;
-        bool job_fails;   // else only the picture fails
+        outcome result;
     } cases[] = {
-        {"the first bytes of the job", {dos_step::write, 0}, true},
-        {"the middle of the job", {dos_step::write, JOB / 2}, true},
-        {"the last byte of the job", {dos_step::write, JOB - 1}, true},
-        {"flushing the job", {dos_step::flush, 0}, true},
-        {"closing the job", {dos_step::close, 0}, true},
-        {"the job taking its place", {dos_step::commit, 0}, true},
-        {"the first byte of the picture", {dos_step::write, JOB}, false},
-        {"the middle of the picture", {dos_step::write, JOB + 40}, false},
-        {"flushing the picture", {dos_step::flush, 1}, false},
-        {"closing the picture", {dos_step::close, 1}, false},
-        {"the picture taking its place", {dos_step::commit, 1}, false},
+        {"the first bytes of the job", {dos_step::write, 0}, old_job},
+        {"the middle of the job", {dos_step::write, JOB / 2}, old_job},
+        {"the last byte of the job", {dos_step::write, JOB - 1}, old_job},
+        {"flushing the job", {dos_step::flush, 0}, old_job},
+        {"closing the job", {dos_step::close, 0}, old_job},
+        {"the first byte of the picture", {dos_step::write, JOB}, no_picture},
+        {"the middle of the picture", {dos_step::write, JOB + 40}, no_picture},
+        {"flushing the picture", {dos_step::flush, 1}, no_picture},
+        {"closing the picture", {dos_step::close, 1}, no_picture},
+        {"the record that the two take their places", {dos_step::commit, 0}, old_job},
+        {"the picture taking its place", {dos_step::commit, 1}, old_job},
+        {"the job taking its place after its picture did", {dos_step::commit, 2}, half_done},
     };
+    const std::string pid = std::to_string(static_cast<long>(getpid()));
     const std::map<std::string, std::string> old = {{"out.prn", "the old page"}, {"out.prn.png", "its old picture"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // A key starts the print; a second after it the printing is over or
         // waits at "Printer not ready", which Esc leaves; a key starts the next.
-        const std::string answer = c.job_fails ? "key Esc\n" : "";
+        const std::string answer = c.result == no_picture ? "" : "key Esc\n";
         start_layrun("key Space\nwait 1000\ndump dump-print.txt\n" + answer + "key Space\nwait 2000\n", old,
                      {"--printer", "out.prn"});
         std::memset(screen_image, 0, SCREEN_IMAGE_BYTES);
         arm({c.f});
         run_command([] { print_screen(); });
         EXPECT_FALSE(dos_fault_armed()) << "the step was taken";
-        EXPECT_EQ(shows(read_scratch_file("dump-print.txt"), "Printer not ready: press <Esc> to stop."), c.job_fails);
+        EXPECT_EQ(shows(read_scratch_file("dump-print.txt"), "Printer not ready: press <Esc> to stop."),
+                  c.result != no_picture);
         const std::string first_page = read_scratch_file("out.prn");
-        if (c.job_fails) {
+        switch (c.result) {
+        case old_job:
             EXPECT_EQ(files_left(scratch_dir()), (names{"out.prn", "out.prn.png"}));
             EXPECT_EQ(first_page, "the old page");
             EXPECT_EQ(read_scratch_file("out.prn.png"), "its old picture") << "the old pair stays together";
-        } else {
-            // The page is printed; the old picture, of another page, is gone.
+            break;
+        case no_picture:
             EXPECT_EQ(files_left(scratch_dir()), names{"out.prn"});
             EXPECT_EQ(first_page.size(), static_cast<size_t>(JOB));
+            break;
+        case half_done:
+            EXPECT_EQ(files_left(scratch_dir()),
+                      (names{"out.prn", "out.prn.png", "out.prn.png.pair-print-" + pid, "out.prn.tmp-print-" + pid}));
+            EXPECT_EQ(first_page, "the old page");
+            EXPECT_EQ(read_scratch_file("out.prn.png").substr(0, 4), "\x89PNG");
+            break;
         }
         // The next print goes through, with its picture.
         run_command([] { print_screen(); });
         EXPECT_EQ(files_left(scratch_dir()), (names{"out.prn", "out.prn.png"}));
         EXPECT_EQ(read_scratch_file("out.prn").size(), static_cast<size_t>(JOB));
-        if (!c.job_fails) {
+        if (c.result == no_picture) {
             EXPECT_TRUE(read_scratch_file("out.prn") == first_page);
         }
         EXPECT_EQ(read_scratch_file("out.prn.png").substr(0, 4), "\x89PNG");

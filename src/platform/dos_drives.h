@@ -17,16 +17,3 @@ bool dos_map_drive(const std::string& value, std::string* error);
 // The program ends: files still open are closed, and a file being written is
 // dropped (its temporary file removed; the file it would have replaced stays).
 void dos_files_end();
-
-// Puts right what killed programs of ours left in the host folder of
-// `host_path` (a file there, or a relative name in the current directory), as
-// the first use of a folder of a drive does: a recorded layout pair takes its
-// places, and the temporary files of files and of print jobs
-// (NAME.tmp-PID, DEST.tmp-print-PID) of ended processes of this user are
-// removed. The printer asks it of its destination's folder.
-void dos_tidy_folder_of(const std::string& host_path);
-
-// The name a print job writes the bytes for host file `dest` under until the
-// job ends (DEST.tmp-print-PID), which dos_tidy_folder_of removes when the job
-// was killed.
-std::string print_temp_name(const std::string& dest);

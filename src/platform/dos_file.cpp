@@ -3,14 +3,15 @@
 // to case, and nothing allowed to lead out of the drive's folder. Writes go to
 // NAME.tmp-PID beside the file and replace NAME only when the file is closed
 // after every byte was written and flushed to the disk; two files closed as a
-// pair first leave NAME.pair-PID, the record that they take their places
-// together. What a killed program left of either is put right by the tidy of
-// its folder. Each step asks the tests' fault seam first (fault_seam.h).
+// pair take their places together (file_commit.h). What a killed program
+// left of either is put right as its folder is used. Each step asks the
+// tests' fault seam first (fault_seam.h).
 #include "dos_file.h"
 
 #include "backend.h"
 #include "dos_drives.h"
 #include "fault_seam.h"
+#include "file_commit.h"
 #include "host_storage.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,8 +179,6 @@ bool parse_name(const char* name, dos_name* out) {
     }
 }
 
-void tidy_once(const std::string& dir);
-
 // The canonical host folder named by the first `count` components of `n`;
 // "" when one is missing, is not a folder or the folder lies outside the root.
 // A folder's first use in a run tidies it, so that nothing a killed program
@@ -195,7 +193,7 @@ std::string find_folder(const dos_name& n, size_t count) {
     std::string real = real_path(dir);
     struct stat st;
     if (!inside(real, n.root) || stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
-    tidy_once(real);
+    own_tidy_once(real);
     return real;
 }
 
@@ -220,6 +218,10 @@ bool resolve(const char* name, bool may_be_new, host_file* out) {
     out->last = n.parts.back();
     std::string dir = find_folder(n, n.parts.size() - 1);
     if (dir.empty()) return false;
+    // A save of the name that another program left half done is finished
+    // or dropped before the name is read or written, and one under way is
+    // waited for.
+    own_finish_records(dir, n.parts.back());
     std::string e = match_entry(dir, n.parts.back());
     if (e.empty()) {
         if (!may_be_new) return false;
@@ -259,32 +261,6 @@ int free_handle() {
     return -1;
 }
 
-// True when `temp` is a plain file that no open file writes to: one left by
-// an earlier run, safe to remove.
-bool stale_temp(const std::string& temp) {
-    struct stat st;
-    if (lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    for (const auto& of : files)
-        if (of.f && of.temp_name == temp) return false;
-    return true;
-}
-
-// Names of ours: NAME.tmp-PID, a file still being written, and NAME.pair-PID,
-// the record that two written files take their places together. NAME is a
-// name a DOS program can create (fits_8_3), PID the process that wrote it.
-const char TEMP_MARK[] = ".tmp-";
-const char PAIR_MARK[] = ".pair-";
-// A print job's file and its picture are written as DEST.tmp-print-PID,
-// DEST any host name (printer.cpp).
-const char PRINT_TEMP_MARK[] = ".tmp-print-";
-const char PAIR_FIRST_LINE[] = "layrun pair";
-const char PAIR_LAST_LINE[] = "end";
-
-std::string own_pid() { return std::to_string(static_cast<long>(getpid())); }
-
-// The name `path` is written under until it takes its place.
-std::string temp_name_of(const std::string& path, long pid = getpid()) { return path + TEMP_MARK + std::to_string(pid); }
-
 // The host folder of `path` ("." for a name without one).
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -292,26 +268,6 @@ std::string folder_of(const std::string& path) {
 }
 
 std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-// True when a leftover of process `pid` at `path` is ours to put right: a
-// plain file of this user, and no process is writing it any more (the
-// process has ended, or it is this one and the file is not open here).
-bool left_over(const std::string& path, long pid) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
-    if (pid == static_cast<long>(getpid())) return stale_temp(path);
-    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-// Creates a file of ours (a temporary file or a pair record) that no other
-// file may hold the name of: one of that name left by an earlier process
-// with our id is removed first. -1 when it cannot be made.
-int create_temp(const std::string& temp) {
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST && left_over(temp, static_cast<long>(getpid())) && unlink(temp.c_str()) == 0)
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    return fd;
-}
 
 bool copy_bytes(const std::string& from, FILE* to) {
     FILE* in = std::fopen(from.c_str(), "rb");
@@ -329,31 +285,23 @@ bool copy_bytes(const std::string& from, FILE* to) {
 // Opens the temporary file for writing `hf`, with the old bytes first when
 // appending; -1 when that fails (and then no temporary file is left).
 int open_for_writing(int h, const host_file& hf, bool append) {
-    std::string temp = temp_name_of(hf.path);
-    int fd = create_temp(temp);
+    const std::string temp = own_temp_name(hf.path, own_kind::dos);
+    // The replaced file's permissions stay.
+    const int fd = own_create(temp, hf.exists ? hf.path : "");
     if (fd < 0) return -1;
-    if (hf.exists) fchmod(fd, hf.st.st_mode & 07777);   // the replaced file's permissions stay
     FILE* f = fdopen(fd, "wb");
     if (!f) {
         close(fd);
-        unlink(temp.c_str());
+        own_drop(temp);
         return -1;
     }
     if (append && hf.exists && !copy_bytes(hf.path, f)) {
         std::fclose(f);
-        unlink(temp.c_str());
+        own_drop(temp);
         return -1;
     }
     files[h] = open_file{f, true, false, false, hf.path, temp};
     return h;
-}
-
-// Flushes a folder's entries to the disk, so that a renamed file stays renamed.
-void sync_folder_of(const std::string& path) {
-    int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
 }
 
 // Sends a written file's bytes to the disk; false (and the file failed) when
@@ -382,119 +330,13 @@ bool close_pending(open_file* of) {
 bool finish_write(open_file* of) {
     const bool ok = close_pending(of);
     if (ok && !fault_now(dos_step::commit) && std::rename(of->temp_name.c_str(), of->name.c_str()) == 0) {
-        sync_folder_of(of->name);
+        own_let_go(of->temp_name);
+        own_sync_folder_of(of->name);
         host_storage_changed();
         return true;
     }
-    unlink(of->temp_name.c_str());
+    own_drop(of->temp_name);
     return false;
-}
-
-// ---------------------------------------------------------------- pairs, and what a killed program left
-
-// The process that a name of ours with `mark` names, and the NAME before it
-// (a DOS name unless `any_name`); 0 for a name that is not of that form.
-long pid_of_ours(const std::string& entry, const char* mark, std::string* name, bool any_name = false) {
-    const size_t at = entry.rfind(mark);
-    if (at == std::string::npos || at == 0) return 0;
-    const std::string digits = entry.substr(at + std::strlen(mark));
-    if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
-    for (char c : digits)
-        if (c < '0' || c > '9') return 0;
-    *name = entry.substr(0, at);
-    if (!any_name && !fits_8_3(*name)) return 0;
-    return std::strtol(digits.c_str(), nullptr, 10);
-}
-
-// The names a pair record lists, when the record is whole: its first line,
-// one NAME a line, and its last line. A record cut short by a kill while it
-// was written lists nothing, and its pair never took its place.
-std::vector<std::string> pair_names(const std::string& record) {
-    std::vector<std::string> lines, names;
-    FILE* f = std::fopen(record.c_str(), "rb");
-    if (!f) return names;
-    char text[512];
-    const size_t n = std::fread(text, 1, sizeof text, f);
-    std::fclose(f);
-    std::string line;
-    for (size_t i = 0; i < n; ++i) {
-        if (text[i] != '\n') {
-            line += text[i];
-            continue;
-        }
-        lines.push_back(line);
-        line.clear();
-    }
-    if (lines.size() < 3 || lines.front() != PAIR_FIRST_LINE || lines.back() != PAIR_LAST_LINE) return names;
-    for (size_t i = 1; i + 1 < lines.size(); ++i) {
-        if (!fits_8_3(lines[i])) return {};
-        names.push_back(lines[i]);
-    }
-    return names;
-}
-
-// Puts right what killed programs of ours left in host folder `dir`: a pair
-// whose record is whole had been decided on, so each of its files still
-// waiting takes its place; then every temporary file such a program was
-// writing is removed. Files of any other name, of another user or of a
-// process still running are never touched.
-void tidy_folder(const std::string& dir) {
-    bool changed = false;
-    for (const auto& e : folder_entries(dir)) {
-        std::string name;
-        const long pid = pid_of_ours(e, PAIR_MARK, &name);
-        const std::string record = join(dir, e);
-        if (pid == 0 || !left_over(record, pid)) continue;
-        for (const auto& n : pair_names(record)) {
-            const std::string temp = temp_name_of(join(dir, n), pid);
-            if (left_over(temp, pid)) changed |= std::rename(temp.c_str(), join(dir, n).c_str()) == 0;
-        }
-        sync_folder_of(record);
-        changed |= unlink(record.c_str()) == 0;
-    }
-    for (const auto& e : folder_entries(dir)) {
-        std::string name;
-        long pid = pid_of_ours(e, PRINT_TEMP_MARK, &name, true);
-        if (pid == 0) pid = pid_of_ours(e, TEMP_MARK, &name);
-        if (pid != 0 && left_over(join(dir, e), pid)) changed |= unlink(join(dir, e).c_str()) == 0;
-    }
-    if (changed) host_storage_changed();
-}
-
-std::set<std::string> tidied;   // the folders tidied in this run
-
-void tidy_once(const std::string& dir) {
-    if (tidied.insert(dir).second) tidy_folder(dir);
-}
-
-}  // namespace
-
-std::string print_temp_name(const std::string& dest) { return dest + PRINT_TEMP_MARK + own_pid(); }
-
-void dos_tidy_folder_of(const std::string& host_path) {
-    const std::string real = real_path(folder_of(host_path));
-    if (!real.empty()) tidy_once(real);
-}
-
-namespace {
-
-// Writes the record that the files `names` of folder `dir` take their places
-// together, whole and on the disk before any of them moves: its path, or ""
-// when it cannot be written.
-std::string write_pair_record(const std::string& dir, const std::vector<std::string>& names) {
-    const std::string record = join(dir, names.front()) + PAIR_MARK + own_pid();
-    std::string text = std::string(PAIR_FIRST_LINE) + "\n";
-    for (const auto& n : names) text += n + "\n";
-    text += std::string(PAIR_LAST_LINE) + "\n";
-    const int fd = create_temp(record);
-    if (fd < 0) return "";
-    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
-    if (::close(fd) != 0 || !whole) {
-        unlink(record.c_str());
-        return "";
-    }
-    sync_folder_of(record);
-    return record;
 }
 
 // ---------------------------------------------------------------- directory searches
@@ -605,6 +447,7 @@ std::vector<found_entry> list_matches(const char* pattern, int attributes) {
     if (!parse_name(pattern, &n) || n.parts.empty()) return found;
     std::string dir = find_folder(n, n.parts.size() - 1);
     if (dir.empty()) return found;
+    own_finish_records(dir);
     std::set<std::string> seen;
     for (const auto& e : folder_entries(dir)) {
         found_entry fe;
@@ -659,11 +502,12 @@ void give_entry(int slot, uint32_t position, uint8_t* dta) {
     if (position + 1 >= s.entries.size()) s = search{};
 }
 
-void end_all(bool drop_writes) {
+// Closes every file; a file being written is dropped.
+void end_all() {
     for (auto& of : files) {
         if (!of.f) continue;
         std::fclose(of.f);
-        if (of.writing && drop_writes) unlink(of.temp_name.c_str());
+        if (of.writing) own_drop(of.temp_name);
         of = open_file{};
     }
     for (auto& s : searches) s = search{};
@@ -674,7 +518,7 @@ void end_all(bool drop_writes) {
 // ---------------------------------------------------------------- start-up
 
 void dos_files_start() {
-    end_all(true);
+    end_all();
     faults_start();
     chosen_drive = -1;
     for (auto& d : drive_folder) d.clear();
@@ -682,12 +526,12 @@ void dos_files_start() {
     for (int d = 0; d <= DRIVE_C; ++d) drive_folder[d] = here;
     // The current directory is tidied at once: the settings, the title
     // picture and the picture tools' libraries live there.
-    tidied.clear();
-    if (!here.empty()) tidy_once(here);
+    own_files_start();
+    if (!here.empty()) own_tidy_once(here);
 }
 
 void dos_files_end() {
-    end_all(true);
+    end_all();
     faults_end();
 }
 
@@ -804,39 +648,23 @@ int dos_close_pair(int first, int second) {
     const open_file pa = *a, pb = *b;
     *a = open_file{};
     *b = open_file{};
-    auto drop = [&] {
-        unlink(pa.temp_name.c_str());
-        unlink(pb.temp_name.c_str());
-        return -1;
-    };
-    if (!closed) return drop();
-    // From the record on, the new pair is decided: a kill from here on ends
-    // in the new pair at the next tidy.
-    if (fault_now(dos_step::commit)) return drop();
-    const std::string record = write_pair_record(dir, {base_of(pa.name), base_of(pb.name)});
-    if (record.empty()) return drop();
-    if (fault_now(dos_step::commit) || std::rename(pa.temp_name.c_str(), pa.name.c_str()) != 0) {
-        unlink(record.c_str());
-        return drop();
-    }
-    if (fault_now(dos_step::commit) || std::rename(pb.temp_name.c_str(), pb.name.c_str()) != 0) {
-        // The first file is new already: the record stays, and the folder's
-        // next use (in this run, or the next start) puts the second in place.
-        tidied.erase(dir);
-        host_storage_changed();
+    if (!closed) {
+        own_drop(pa.temp_name);
+        own_drop(pb.temp_name);
         return -1;
     }
-    sync_folder_of(pa.name);
-    unlink(record.c_str());
-    host_storage_changed();
-    return 0;
+    // Should the second file not take its place after the first did, the
+    // record stays, and the next use of the folder (in this run, or the
+    // next start) puts the second in place.
+    return own_commit({{pa.name, pa.temp_name}, {pb.name, pb.temp_name}}, own_kind::dos) == commit_result::done ? 0
+                                                                                                           : -1;
 }
 
 void dos_abandon(int handle) {
     open_file* of = file_of(handle);
     if (!of) return;
     std::fclose(of->f);
-    if (of->writing) unlink(of->temp_name.c_str());
+    if (of->writing) own_drop(of->temp_name);
     *of = open_file{};
 }
 

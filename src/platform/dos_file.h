@@ -27,11 +27,16 @@
 //
 // A program killed in the middle of a write leaves its temporary file
 // (NAME.tmp-PID, PID the process) and perhaps the record of a pair of files
-// taking their places together (NAME.pair-PID, see dos_close_pair). Each
-// folder is tidied the first time a run uses it, and the current directory
-// when a program starts: the files of a recorded pair take their places, and
-// the temporary files are removed. Only plain files of this user named so,
-// of a process that no longer runs, are touched.
+// taking their places together (NAME.pair-PID, see dos_close_pair). Whether
+// such a file is still being written is told by a lock that its program
+// holds on it, never by the process id (file_commit.h). Every use of a
+// folder first settles the records there that no live program holds: a
+// pair whose names still hold what the killed save left takes its places,
+// any other record is dropped with its files, so that a name is never read
+// or written while a dead save of it is half in place. The first time a run
+// uses a folder, and the current directory when a program starts, the
+// temporary files there that no live program holds are removed too. Only
+// plain files of this user named so are touched.
 #include <cstddef>
 #include <cstdint>
 
@@ -62,9 +67,11 @@ int dos_close(int handle);
 // Closes two files being written, each flushed already or flushed here, so
 // that they take their places together: after a failure, or after the
 // program was killed at any moment of it and the folder tidied, either both
-// old files are there or both new ones. The two take their places only once
-// a record naming them is on the disk; a tidy finishes a pair that has its
-// record and drops one that has none. 0 when both took their places; -1
+// old files are there or both new ones, also when other programs save in
+// the folder meanwhile. The two take their places only once a record naming
+// them (and what each name holds) is on the disk; a tidy finishes a pair
+// that has its record while the names hold what it expects, and drops any
+// other. 0 when both took their places; -1
 // otherwise, and then the old files stay, unless the second file could not
 // be renamed after the first was: then the pair is finished by the folder's
 // next use in this run, or the next start. Files of two folders are simply

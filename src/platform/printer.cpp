@@ -4,8 +4,8 @@
 #include "printer.h"
 
 #include "backend.h"
-#include "dos_drives.h"
 #include "fault_seam.h"
+#include "file_commit.h"
 #include "host_storage.h"
 #include "printer_destination.h"
 
@@ -242,28 +242,6 @@ std::string joined(const std::vector<std::string>& words) {
     return s;
 }
 
-// Flushes a folder's entries to the disk, so that a renamed file stays renamed.
-void sync_folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-// Opens the temporary file beside `path`; -1 when it cannot be made.
-int create_temp(const std::string& temp, const std::string& path) {
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    int fd = ::open(temp.c_str(), flags, 0666);
-    // The name holds our process id: a file of that name is left from an
-    // earlier process that had the same id.
-    if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0) fd = ::open(temp.c_str(), flags, 0666);
-    struct stat st;
-    if (fd >= 0 && stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);   // a replaced file keeps its permissions
-    return fd;
-}
-
 // A file job: a device or FIFO is written as it is; anything else through a
 // temporary file with a picture beside it at the end.
 bool open_file(print_job& j, const std::string& path) {
@@ -280,9 +258,11 @@ bool open_file(print_job& j, const std::string& path) {
         j.to = sink::device;
         return true;
     }
-    dos_tidy_folder_of(path);   // what a killed job left there goes first
-    j.temp = print_temp_name(path);
-    j.fd = create_temp(j.temp, path);
+    // What a killed job left there goes first, and a job of another
+    // program to this file that is taking its place is waited for.
+    own_tidy_beside(path);
+    j.temp = own_temp_name(path, own_kind::print);
+    j.fd = own_create(j.temp, path);   // a replaced file keeps its permissions
     if (j.fd < 0) {
         complain("cannot write " + path + ": " + reason());
         return false;
@@ -396,7 +376,8 @@ void wait_for_child(print_job& j) {
 }
 
 void write_pending(print_job& j) {
-    // The tests' fault seam may let only the first bytes through.
+    // The tests' fault seam may let only the first bytes through, or kill
+    // the program once they are written.
     const size_t allowed = fault_bytes(dos_step::write, j.pending.size());
     const int seam_error = errno;
     size_t done = 0;
@@ -409,6 +390,7 @@ void write_pending(print_job& j) {
             j.failed = true;
         }
     }
+    if (fault_kill_due()) fault_kill();
     if (!j.failed && allowed < j.pending.size()) {
         complain("cannot write to " + j.path + ": " + std::strerror(seam_error));
         j.failed = true;
@@ -416,60 +398,81 @@ void write_pending(print_job& j) {
     j.pending.clear();
 }
 
-// Sends a written file to the disk, closes it and renames `temp` to `path`;
-// false when any byte may be missing (then `path` is as it was).
-bool place_file(int fd, const std::string& temp, const std::string& path) {
-    bool ok = !fault_now(dos_step::flush) && fsync(fd) == 0;
+// Sends a written file's bytes to the disk and closes it; false when any
+// byte may be missing.
+bool flush_and_close(int fd) {
+    const bool ok = !fault_now(dos_step::flush) && fsync(fd) == 0;
     const bool close_fails = ok && fault_now(dos_step::close);
-    ok = close(fd) == 0 && !close_fails && ok;
-    if (!ok || fault_now(dos_step::commit) || std::rename(temp.c_str(), path.c_str()) != 0) return false;
-    sync_folder_of(path);
-    return true;
+    return close(fd) == 0 && !close_fails && ok;
 }
 
-// True when the picture's bytes, now in `temp`, would all have been written
-// (the tests' fault seam may stop them part way).
-bool picture_bytes_written(const std::string& temp) {
+// True when the picture's bytes, now in the file `fd`, would all have been
+// written: the tests' fault seam may stop them part way, or kill the program
+// there, and then the file holds the bytes up to that point.
+bool picture_bytes_written(int fd) {
     struct stat st;
-    if (stat(temp.c_str(), &st) != 0) return false;
+    if (fstat(fd, &st) != 0) return false;
     const size_t size = static_cast<size_t>(st.st_size);
-    return fault_bytes(dos_step::write, size) == size;
+    const size_t allowed = fault_bytes(dos_step::write, size);
+    if (fault_kill_due()) {
+        const int cut = ftruncate(fd, static_cast<off_t>(allowed));
+        static_cast<void>(cut);   // the kill comes whatever the file holds
+        fault_kill();
+    }
+    return allowed == size;
 }
 
-// The job's picture, through a temporary file put in place when complete.
-// When it cannot be written, a picture of the name from an earlier job is
-// removed: it shows another page than the file now holds.
-void write_picture(const print_job& j) {
+// The picture of the job's page, in a temporary file whole on the disk: its
+// name, or "" when it cannot be made.
+std::string make_picture(const print_job& j) {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     render_printout(j.page.data(), j.page.size(), j.kind, &pixels, &w, &h);
-    std::string temp = print_temp_name(j.picture);
-    bool ok = write_png(temp.c_str(), pixels.data(), w, h) && picture_bytes_written(temp);
-    int fd = ok ? ::open(temp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd >= 0 && place_file(fd, temp, j.picture)) {
-        // The user has no printer here: say where the page went.
-        std::fprintf(stderr, "printed to %s, the page as a picture in %s\n", j.path.c_str(), j.picture.c_str());
-        host_offer_download(j.picture);
-        return;
+    const std::string temp = own_temp_name(j.picture, own_kind::print);
+    const int fd = own_create(temp, j.picture);
+    if (fd < 0) return "";
+    // The picture is written by name into the file made for it, which keeps
+    // its lock.
+    if (write_png(temp.c_str(), pixels.data(), w, h) && picture_bytes_written(fd)) {
+        if (flush_and_close(fd)) return temp;
+    } else {
+        close(fd);
     }
-    unlink(temp.c_str());
-    const bool stale_removed = unlink(j.picture.c_str()) == 0;
-    complain("cannot write the picture " + j.picture +
-             (stale_removed ? "; the older picture of that name is removed" : ""));
+    own_drop(temp);
+    return "";
 }
 
+// The job's file and its picture take their places as one: after a failure,
+// or a kill at any moment and the next tidy, both are of the older job or
+// both of this one. A picture that cannot be made does not fail the job; it
+// takes a picture of the name from an earlier job away with it, since that
+// shows another page.
 bool finish_file(print_job& j) {
-    bool ok = !j.failed && place_file(j.fd, j.temp, j.path);
+    const bool written = !j.failed && flush_and_close(j.fd);
     if (j.failed) close(j.fd);
     j.fd = -1;
-    if (ok) {
-        write_picture(j);
-        host_storage_changed();
+    if (!written) {
+        if (!j.failed) complain("cannot write " + j.path + ": " + reason());
+        own_drop(j.temp);
+        return false;
+    }
+    const std::string picture = make_picture(j);
+    struct stat st;
+    const bool older_picture = lstat(j.picture.c_str(), &st) == 0;
+    // The picture first, the file last.
+    if (own_commit({{j.picture, picture}, {j.path, j.temp}}, own_kind::print) != commit_result::done) {
+        complain("cannot write " + j.path + ": " + reason());
+        return false;
+    }
+    if (picture.empty()) {
+        complain("cannot write the picture " + j.picture +
+                 (older_picture ? "; the older picture of that name is removed" : ""));
         return true;
     }
-    if (!j.failed) complain("cannot write " + j.path + ": " + reason());
-    unlink(j.temp.c_str());
-    return false;
+    // The user has no printer here: say where the page went.
+    std::fprintf(stderr, "printed to %s, the page as a picture in %s\n", j.path.c_str(), j.picture.c_str());
+    host_offer_download(j.picture);
+    return true;
 }
 
 bool finish_command(print_job& j) {
@@ -502,7 +505,7 @@ bool finish(print_job& j) {
 // its input and is waited for.
 void drop(print_job& j) {
     if (j.fd >= 0) close(j.fd);
-    if (j.to == sink::temp_file) unlink(j.temp.c_str());
+    if (j.to == sink::temp_file) own_drop(j.temp);
     if (j.to == sink::command) wait_for_child(j);
     j = print_job{};
 }
@@ -527,6 +530,10 @@ bool printer_set_destination(const std::string& value, std::string* error) {
         return false;
     }
     destination = value;
+    // A job to the file that a killed program left half in place is put
+    // right at the start, wherever the file lies.
+    struct stat st;
+    if (value[0] != '|' && !(stat(value.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) own_tidy_beside(value);
     return true;
 }
 
@@ -539,8 +546,11 @@ void printer_job_begin(int kind) {
     // A command that ends early makes a write fail rather than end us.
     std::signal(SIGPIPE, SIG_IGN);
     bool opened;
-    if (destination.empty())
+    if (destination.empty()) {
+        // A job that a killed program left whole takes its number first.
+        own_tidy_beside(numbered_file());
         opened = open_file(job, numbered_file());
+    }
     else if (destination[0] == '|')
         opened = start_command(job, command_words(destination.substr(1)));
     else

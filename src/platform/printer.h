@@ -18,11 +18,15 @@
 // A destination that fails (a full disk, a pipe whose command has ended)
 // reports the printer not ready from then on, until the job ends; so does
 // the printer while no job is open. A device or FIFO that exists (such as
-// /dev/lp0) is written as it stands, without a picture. The bytes of a job
+// /dev/lp0) is written as it stands, without a picture. A file job's file
+// and its picture take their places together, as one job: after a failure,
+// or a kill at any moment and the next start (or the next job to the file),
+// both are of the older job or both of the new one. The bytes of a job
 // that fails are dropped, and an older file of the name stays as it was
 // (with its picture). A picture that cannot be written does not fail the
 // job, whose bytes are in the file: standard error says so, and a picture of
-// the name from an earlier job is removed, since it shows another page.
+// the name from an earlier job is removed with the same step, since it
+// shows another page.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
