@@ -3,10 +3,14 @@
 // random with a fixed seed (a child killed after a delay). Each kill is
 // followed by a start of the program in the same folder, and then every file
 // is whole and of one save, the old one or the new one, and nothing that the
-// killed program was writing is left beside it.
+// killed program was writing is left beside it: also when another program
+// saved the same layout after the kill, or a live process carries the
+// killed one's id.
 #include "fault_injection.h"
 #include "harness.h"
+#include "layrun/config/layout_model.h"
 #include "layrun/config/settings.h"
+#include "layrun/files/layout_codec.h"
 #include "layrun/files/layout_file.h"
 #include "layrun/sim/auto_run.h"
 
@@ -14,7 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <random>
@@ -43,6 +49,8 @@ const std::string layrun_save_sequence = "key Space\nkey Right 3\nkey Down 2\nke
 // File > Default > Save Defaults, File > Quit.
 const std::string layrun_save_defaults = "key Space\nkey Right\nkey Down\nkey Enter\nkey Down 5\nkey Enter\n" + layrun_quit;
 const std::string layrun_start = "key Space\n" + layrun_quit;
+// File > Print, the key that starts it, the time it takes; File > Quit.
+const std::string layrun_print = "key Space\nkey Right\nkey Down 5\nkey Enter\nkey Space\nwait 2000\n" + layrun_quit;
 
 // pixedit: CGA, the trees library; Space keeps the first picture, Tab drops
 // the second, Space keeps the third; "Done with file", then the same library
@@ -73,11 +81,12 @@ struct save_kind {
     names written;            // the files the save (re)writes
     std::string start;        // the script of the start after the kill
     names copies = {};        // files it may leave besides, each a whole copy of a file it writes
+    std::vector<std::string> args = {};   // the program's options, for the save and the start
 };
 
 // The files the save writes as a run that is not killed leaves them.
 std::map<std::string, std::string> saved_files(const save_kind& k) {
-    const run_result r = run_binary(k.binary, k.script, k.before);
+    const run_result r = run_binary(k.binary, k.script, k.before, k.args);
     EXPECT_EQ(r.status, 0) << k.what << ": " << r.err;
     std::map<std::string, std::string> out;
     for (const auto& name : k.written) out[name] = r.file(name);
@@ -139,10 +148,13 @@ void kill_and_restart(const save_kind& k, const fault& at, int old_or_new,
     run_result killed;
     {
         kill_environment env(at);
-        killed = run_binary(k.binary, k.script, k.before);
+        killed = run_binary(k.binary, k.script, k.before, k.args);
     }
     ASSERT_EQ(killed.status, KILLED) << what << ": the kill point was not reached. " << killed.err;
-    const run_result again = run_again(killed, k.binary, k.start);
+    // A kill is no failure: nothing of what a failed write says or does
+    // comes before it.
+    EXPECT_EQ(killed.err.find("cannot"), std::string::npos) << what << ": " << killed.err;
+    const run_result again = run_again(killed, k.binary, k.start, k.args);
     ASSERT_EQ(again.status, 0) << what << ": " << again.err;
     check_one_save(again, k, after, old_or_new, what);
 }
@@ -190,6 +202,88 @@ TEST(KilledSave, LayoutPairIsOfOneSaveAfterAKillAtEveryStep) {
         for (const auto& s : steps) {
             SCOPED_TRACE(s.what);
             kill_and_restart(k, s.at, s.outcome, after);
+        }
+    }
+}
+
+save_kind print_job() {
+    save_kind k{"File > Print to a file", LAYRUN_BINARY, layrun_print,
+                {{"job.prn", "the old page"}, {"job.prn.png", "its old picture"}}, {"job.prn", "job.prn.png"},
+                layrun_start};
+    k.args = {"--printer", "job.prn"};
+    return k;
+}
+
+// An empty picture printed on an Epson printer: 100 bands of 969 bytes, 4 at the end.
+constexpr long PRINT_JOB_BYTES = 100 * 969 + 4;
+
+TEST(KilledSave, PrintoutAndPictureAreOfOneJobAfterAKillAtEveryStep) {
+    constexpr long JOB = PRINT_JOB_BYTES;
+    // The job's file is written, flushed and closed, then its picture; the
+    // record of the two is written, and then the picture and the file take
+    // their places: from the record on the job is decided.
+    const struct {
+        const char* what;
+        fault at;
+        int outcome;
+    } steps[] = {
+        {"the job's first byte", {dos_step::write, 0}, -1},
+        {"the middle of the job", {dos_step::write, JOB / 2}, -1},
+        {"the job's last byte", {dos_step::write, JOB - 1}, -1},
+        {"flushing the job", {dos_step::flush, 0}, -1},
+        {"closing the job", {dos_step::close, 0}, -1},
+        {"the picture's first byte", {dos_step::write, JOB}, -1},
+        {"the middle of the picture", {dos_step::write, JOB + 40}, -1},
+        {"flushing the picture", {dos_step::flush, 1}, -1},
+        {"closing the picture", {dos_step::close, 1}, -1},
+        {"writing the record of the job", {dos_step::commit, 0}, -1},
+        {"the picture taking its place", {dos_step::commit, 1}, 1},
+        {"the job taking its place", {dos_step::commit, 2}, 1},
+    };
+    const save_kind k = print_job();
+    const auto after = saved_files(k);
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        kill_and_restart(k, s.at, s.outcome, after);
+    }
+}
+
+TEST(KilledSave, PrintoutWhosePictureFailedTakesTheOlderPictureAwayAfterAKill) {
+    // The picture cannot be made (its flush fails): the new page takes its
+    // place and the older picture goes, as one step, whatever the kill; the
+    // destination lies in a folder of its own, which the next start, given
+    // the same destination, puts right.
+    const struct {
+        const char* what;
+        fault at;
+        bool new_page;
+    } steps[] = {
+        {"writing the record of the job", {dos_step::commit, 0}, false},
+        {"the older picture going", {dos_step::commit, 1}, true},
+        {"the job taking its place", {dos_step::commit, 2}, true},
+    };
+    const std::vector<std::string> args = {"--printer", "out/job.prn"};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        run_result killed;
+        {
+            fault_environment fail({{dos_step::flush, 1}});
+            kill_environment env(s.at);
+            killed = run_binary(LAYRUN_BINARY, layrun_print,
+                                {{"out/job.prn", "the old page"}, {"out/job.prn.png", "its old picture"}}, args);
+        }
+        ASSERT_EQ(killed.status, KILLED) << killed.err;
+        EXPECT_EQ(killed.err.find("cannot write the picture"), std::string::npos) << killed.err;
+        const run_result again = run_again(killed, LAYRUN_BINARY, layrun_start, args);
+        ASSERT_EQ(again.status, 0) << again.err;
+        const std::string out = again.dir + "/out";
+        if (s.new_page) {
+            EXPECT_EQ(host_names(out), names{"job.prn"});
+            EXPECT_EQ(host_bytes(out + "/job.prn").size(), static_cast<size_t>(PRINT_JOB_BYTES));
+        } else {
+            EXPECT_EQ(host_names(out), (names{"job.prn", "job.prn.png"}));
+            EXPECT_EQ(host_bytes(out + "/job.prn"), "the old page");
+            EXPECT_EQ(host_bytes(out + "/job.prn.png"), "its old picture");
         }
     }
 }
@@ -251,14 +345,20 @@ TEST(KilledSave, EveryOtherSaveIsOldOrNewAfterAKillAtEveryStep) {
 
 // ---------------------------------------------------------------- kill -9 at random moments
 
-// Starts `binary` headless on the script already in `dir`; its process.
-pid_t start_in(const std::string& dir, const char* binary) {
+// Starts `binary` headless on the script already in `dir`, with the options
+// `args`; its process.
+pid_t start_in(const std::string& dir, const char* binary, const std::vector<std::string>& args) {
+    std::vector<std::string> words = {binary, "--headless", "--script", "input.script"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0) dup2(err, 2);
-        execl(binary, binary, "--headless", "--script", "input.script", static_cast<char*>(nullptr));
+        execv(binary, argv.data());
         _exit(127);
     }
     return pid;
@@ -282,7 +382,7 @@ void kill_at_random(const save_kind& k, unsigned seed, int trials) {
                                  std::to_string(seed) + "), killed after " + std::to_string(delay) + " us";
         run_result killed = prepare_run(k.before);
         put_file(killed.dir + "/input.script", k.script);
-        const pid_t pid = start_in(killed.dir, k.binary);
+        const pid_t pid = start_in(killed.dir, k.binary, k.args);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
         kill(pid, SIGKILL);
@@ -293,7 +393,7 @@ void kill_at_random(const save_kind& k, unsigned seed, int trials) {
                 ++left_half_done;
                 break;
             }
-        const run_result again = run_again(killed, k.binary, k.start);
+        const run_result again = run_again(killed, k.binary, k.start, k.args);
         ASSERT_EQ(again.status, 0) << what << ": " << again.err;
         const int outcome = check_one_save(again, k, after, 0, what);
         old_saves += outcome == -1;
@@ -308,5 +408,150 @@ void kill_at_random(const save_kind& k, unsigned seed, int trials) {
 TEST(KilledSave, LayoutPairIsOfOneSaveAfterKillsAtRandomMoments) { kill_at_random(layout_save(true), 19u, 40); }
 
 TEST(KilledSave, LibraryIsThereAfterKillsAtRandomMomentsOfAReview) { kill_at_random(library_review(), 1919u, 30); }
+
+TEST(KilledSave, PrintoutAndPictureAreOfOneJobAfterKillsAtRandomMoments) { kill_at_random(print_job(), 1991u, 30); }
+
+// ---------------------------------------------------------------- programs that meet
+
+// The files of the layout NAME in the folder data/: a track and a picture
+// of its own for each `seed`, as a 4-colour save writes them.
+std::map<std::string, std::string> layout_pair(const std::string& name, int seed) {
+    uint8_t grid[GRID_CELLS], switches[SWITCH_LETTERS][2], labels[SWITCH_LETTERS][2];
+    for (int i = 0; i < GRID_CELLS; ++i) grid[i] = static_cast<uint8_t>((i * seed + seed) % 17);
+    std::memset(switches, LETTER_UNUSED, sizeof switches);
+    std::memset(labels, LETTER_UNUSED, sizeof labels);
+    static uint8_t image[32768];
+    for (size_t i = 0; i < sizeof image; ++i) image[i] = static_cast<uint8_t>(i * seed + 7 * seed);
+    static uint8_t lyt[LAYOUT_FILE_BYTES], scr[IMAGE_FILE_BYTES];
+    display_mode = 5;
+    encode_layout(lyt, grid, switches, labels);
+    encode_image(scr, image);
+    return {{"data/" + name + ".LYT", std::string(lyt, lyt + sizeof lyt)},
+            {"data/" + name + ".SCR", std::string(scr, scr + sizeof scr)}};
+}
+
+std::map<std::string, std::string> joined(std::map<std::string, std::string> a,
+                                          const std::map<std::string, std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+// The data path B: is the folder data/.
+const std::vector<std::string> data_drive = {"--drive", "B=data"};
+
+// File > Load of the `n`th file of the list (0 first; the list is sorted).
+std::string load_file(int n) {
+    return "key Right\nkey Down 3\nkey Enter\n" + (n > 0 ? "key Right " + std::to_string(n) + "\n" : "") +
+           "key Enter\n";
+}
+// File > Save as NAME after a Load ("Use old layout file name" n).
+std::string save_as(const std::string& name) {
+    return "key Right\nkey Down 2\nkey Enter\nkey n\ntype " + name + "\nkey Enter\n";
+}
+
+// Program B: loads the `n`th layout and saves it as T, and is killed (by
+// the kill point given it) between NAME.SCR and NAME.LYT taking their places.
+std::string killed_save_of_t(int n) { return "key Space\n" + load_file(n) + "key Space\n" + save_as("T"); }
+const fault between_the_renames = {dos_step::commit, 2};
+
+// A start that loads T (the `n`th in the list), says so in dump-load.txt,
+// and saves what it loaded as U, so that U shows what the load took.
+std::string load_t_and_keep_it_as_u(int n) {
+    return "key Space\n" + load_file(n) + "dump dump-load.txt\nkey Space\n" + save_as("U") + "key Space\n" + layrun_quit;
+}
+
+// After a start that loaded T and kept it as U: T and U are both the pair
+// `pair` (NAME.LYT and NAME.SCR), and data/ holds `names` and nothing else.
+void expect_one_save(const run_result& r, const std::map<std::string, std::string>& pair, const names& in_data) {
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(shows(r.file("dump-load.txt"), "File loaded successfully"));
+    std::string lyt, scr;
+    for (const auto& f : pair) (f.first.find(".LYT") != std::string::npos ? lyt : scr) = f.second;
+    for (const char* name : {"T", "U"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(r.file(std::string("data/") + name + ".LYT") == lyt) << "the track of that save";
+        EXPECT_TRUE(r.file(std::string("data/") + name + ".SCR") == scr) << "the picture of that save";
+    }
+    EXPECT_EQ(host_names(r.dir + "/data"), in_data);
+}
+
+TEST(ProgramsMeet, ASaveKilledBesideALiveProgramIsNotFinishedOverItsNewerSave) {
+    // Program A has used the folder, then prints to a command that starts
+    // program B there and waits for it: B saves B1 as T and is killed
+    // between its renames. Then A saves A1 as T, and loads T.
+    const auto a1 = layout_pair("A1", 3), b1 = layout_pair("B1", 5);
+    run_result r = prepare_run(joined(a1, b1));
+    put_file(r.dir + "/b.script", killed_save_of_t(1));
+    put_file(r.dir + "/b.sh", "cat >/dev/null\n"
+                              "LAYRUN_KILL_AT=" + fault_text({between_the_renames}) + " '" LAYRUN_BINARY
+                              "' --headless --script b.script --drive B=data 2>b.err\n"
+                              "echo $? >b.status\nls data >b.left\n");
+    const std::string a_script = "key Space\n" + load_file(0) + "key Space\n" +
+                                 "key Right\nkey Down 5\nkey Enter\nkey Space\nwait 2000\n" + save_as("T") +
+                                 "dump dump-save.txt\nkey Space\n" + load_file(2) + "dump dump-load.txt\nkey Space\n" +
+                                 save_as("U") + "key Space\n" + layrun_quit;
+    std::vector<std::string> a_args = data_drive;
+    a_args.insert(a_args.end(), {"--printer", "|/bin/sh b.sh"});
+    const run_result a = run_again(r, LAYRUN_BINARY, a_script, a_args);
+    ASSERT_EQ(host_bytes(r.dir + "/b.status"), std::to_string(KILLED) + "\n") << host_bytes(r.dir + "/b.err");
+    const std::string left = host_bytes(r.dir + "/b.left");
+    EXPECT_TRUE(shows(left, "T.SCR.pair-") && shows(left, "T.LYT.tmp-")) << "B left its save half done:\n" << left;
+    EXPECT_TRUE(shows(a.file("dump-save.txt"), "File saved successfully"));
+    const names all = {"A1.LYT", "A1.SCR", "B1.LYT", "B1.SCR", "T.LYT", "T.SCR", "U.LYT", "U.SCR"};
+    expect_one_save(a, a1, all);
+    // A fresh start: A's save stays.
+    expect_one_save(run_again(r, LAYRUN_BINARY, load_t_and_keep_it_as_u(2), data_drive), a1, all);
+}
+
+TEST(ProgramsMeet, ASaveKilledIsDroppedWhenItsNamesChangedSince) {
+    // B saves B1 as T over an older T and is killed between its renames;
+    // then a program that keeps no records puts the pair C1 in T's place,
+    // each file written aside and renamed over.
+    const auto b1 = layout_pair("B1", 5), c1 = layout_pair("C1", 7);
+    const auto old_t = layout_pair("T", 11);
+    run_result killed;
+    {
+        kill_environment env(between_the_renames);
+        killed = run_binary(LAYRUN_BINARY, killed_save_of_t(0), joined(b1, old_t), data_drive);
+    }
+    ASSERT_EQ(killed.status, KILLED) << killed.err;
+    for (const auto& f : c1) {
+        const std::string t = killed.dir + "/data/T" + f.first.substr(f.first.find('.'));
+        put_file(t + ".new", f.second);
+        ASSERT_EQ(std::rename((t + ".new").c_str(), t.c_str()), 0);
+    }
+    // The next start drops B's record and its file: T is C1, whole.
+    const names all = {"B1.LYT", "B1.SCR", "T.LYT", "T.SCR", "U.LYT", "U.SCR"};
+    expect_one_save(run_again(killed, LAYRUN_BINARY, load_t_and_keep_it_as_u(1), data_drive), c1, all);
+}
+
+TEST(ProgramsMeet, ASaveKilledUnderAReusedProcessIdIsFinished) {
+    // B saves B1 as T over an older T and is killed between its renames;
+    // then its process id is taken by a live process (this test's), which
+    // holds no lock on what B left.
+    const auto b1 = layout_pair("B1", 5), old_t = layout_pair("T", 11);
+    run_result killed;
+    {
+        kill_environment env(between_the_renames);
+        killed = run_binary(LAYRUN_BINARY, killed_save_of_t(0), joined(b1, old_t), data_drive);
+    }
+    ASSERT_EQ(killed.status, KILLED) << killed.err;
+    const std::string live = std::to_string(static_cast<long>(getpid()));
+    int renamed = 0;
+    for (const auto& name : host_names(killed.dir + "/data")) {
+        for (const char* mark : {".pair-", ".tmp-"}) {
+            const size_t at = name.find(mark);
+            if (at == std::string::npos) continue;
+            const std::string data = killed.dir + "/data/";
+            ASSERT_EQ(std::rename((data + name).c_str(), (data + name.substr(0, at) + mark + live).c_str()), 0);
+            ++renamed;
+        }
+    }
+    ASSERT_EQ(renamed, 2) << "B's record and the file it was still to put in place";
+    const names all = {"B1.LYT", "B1.SCR", "T.LYT", "T.SCR", "U.LYT", "U.SCR"};
+    // The load finds B's save finished, and so does a fresh start.
+    expect_one_save(run_again(killed, LAYRUN_BINARY, load_t_and_keep_it_as_u(1), data_drive), b1, all);
+    expect_one_save(run_again(killed, LAYRUN_BINARY, load_t_and_keep_it_as_u(1), data_drive), b1, all);
+}
 
 }  // namespace

@@ -138,7 +138,8 @@ enum class dos_step {
     close,    // a written file closed, before it takes its place (dos_close;
               // dos_close_pair: each file, the first first)
     commit,   // a written file taking the place of the old one (dos_close;
-              // dos_close_pair: three, its record, then each file's rename)
+              // dos_close_pair: three, its record, then each file's rename;
+              // a print job: its record, the picture, then the job's file)
     rename,   // dos_rename
     remove,   // dos_delete
 };

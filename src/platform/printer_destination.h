@@ -14,5 +14,7 @@ void printer_end();
 
 // Sets the destination as the option --printer gives it: a file path, or
 // "|COMMAND ARGS...". false, with the reason in `error`, when the value is
-// empty or names no command.
+// empty or names no command. A file's folder is tidied at once, so that a
+// job to it that a killed program left half in place is put right at the
+// start.
 bool printer_set_destination(const std::string& value, std::string* error);
