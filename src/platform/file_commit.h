@@ -5,11 +5,12 @@
 //
 // - NAME.tmp-PID (a print job's: DEST.tmp-print-PID): a file being written,
 //   which takes NAME's place by a rename once it is whole on the disk;
-// - NAME.pair-PID (a print job's: DEST.pair-print-PID): the record that
-//   several written files take their places together. It lists, for each
-//   name, the identity (device, inode, size, modification time) of the file
-//   that is to take it, or that the name is to go, and the identity of the
-//   file there when the record was made.
+// - NAME.pair-PID, NAME the first of them (a print job's picture:
+//   DEST.png.pair-print-PID): the record that several written files take
+//   their places together. It lists, for each name, the identity (device,
+//   inode, size, modification time) of the file that is to take it, or
+//   that the name is to go, and the identity of the file there when the
+//   record was made.
 //
 // PID is the process that made the file, which keeps the names of two
 // programs apart; it never tells whether the file is still being written,

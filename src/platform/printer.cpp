@@ -550,11 +550,11 @@ void printer_job_begin(int kind) {
         // A job that a killed program left whole takes its number first.
         own_tidy_beside(numbered_file());
         opened = open_file(job, numbered_file());
-    }
-    else if (destination[0] == '|')
+    } else if (destination[0] == '|') {
         opened = start_command(job, command_words(destination.substr(1)));
-    else
+    } else {
         opened = open_file(job, destination);
+    }
     job.failed = !opened;
     last_destination = job.path;
 }
