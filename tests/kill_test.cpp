@@ -345,10 +345,11 @@ TEST(KilledSave, EveryOtherSaveIsOldOrNewAfterAKillAtEveryStep) {
 
 // ---------------------------------------------------------------- kill -9 at random moments
 
-// Starts `binary` headless on the script already in `dir`, with the options
-// `args`; its process.
-pid_t start_in(const std::string& dir, const char* binary, const std::vector<std::string>& args) {
-    std::vector<std::string> words = {binary, "--headless", "--script", "input.script"};
+// Starts `binary` headless on the script `script` already in `dir`, with the
+// options `args`, its standard error in `err`; its process.
+pid_t start_in(const std::string& dir, const char* binary, const std::vector<std::string>& args,
+               const std::string& script = "input.script", const std::string& err_file = "stderr.txt") {
+    std::vector<std::string> words = {binary, "--headless", "--script", script};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
@@ -356,7 +357,7 @@ pid_t start_in(const std::string& dir, const char* binary, const std::vector<std
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
-        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0) dup2(err, 2);
         execv(binary, argv.data());
         _exit(127);
@@ -552,6 +553,41 @@ TEST(ProgramsMeet, ASaveKilledUnderAReusedProcessIdIsFinished) {
     // The load finds B's save finished, and so does a fresh start.
     expect_one_save(run_again(killed, LAYRUN_BINARY, load_t_and_keep_it_as_u(1), data_drive), b1, all);
     expect_one_save(run_again(killed, LAYRUN_BINARY, load_t_and_keep_it_as_u(1), data_drive), b1, all);
+}
+
+TEST(ProgramsMeet, ASaveHoldsWhileOtherProgramsStartAndSaveBeside) {
+    // Program A saves T over and over; meanwhile other programs start in
+    // the folder one after the other, each tidying it on its first use and
+    // saving U: none may take A's files from under it, nor A theirs.
+    constexpr int SAVES = 40;
+    run_result r = prepare_run({});
+    std::filesystem::create_directory(r.dir + "/data");
+    std::string a_script = "key Space\nkey Right\nkey Down 2\nkey Enter\ntype T\nkey Enter\ndump dump-a0.txt\nkey Space\n";
+    for (int i = 1; i < SAVES; ++i)
+        a_script += "key Right\nkey Down 2\nkey Enter\nkey y\ndump dump-a" + std::to_string(i) + ".txt\nkey Space\n";
+    put_file(r.dir + "/a.script", a_script + layrun_quit);
+    put_file(r.dir + "/b.script", "key Space\nkey Right\nkey Down 2\nkey Enter\ntype U\nkey Enter\n"
+                                  "dump dump-b.txt\nkey Space\n" + layrun_quit);
+    const pid_t a = start_in(r.dir, LAYRUN_BINARY, data_drive, "a.script", "a.err");
+    int a_status = -1, others = 0;
+    while (waitpid(a, &a_status, WNOHANG) == 0) {
+        const pid_t b = start_in(r.dir, LAYRUN_BINARY, data_drive, "b.script", "b.err");
+        int status = -1;
+        ASSERT_EQ(waitpid(b, &status, 0), b);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << r.file("b.err");
+        EXPECT_TRUE(shows(r.file("dump-b.txt"), "File saved successfully")) << "the other program's save " << others;
+        ++others;
+    }
+    EXPECT_TRUE(WIFEXITED(a_status) && WEXITSTATUS(a_status) == 0) << r.file("a.err");
+    for (int i = 0; i < SAVES; ++i)
+        EXPECT_TRUE(shows(r.file("dump-a" + std::to_string(i) + ".txt"), "File saved successfully")) << "save " << i;
+    ::testing::Test::RecordProperty("other_programs", others);
+    for (const char* name : {"T", "U"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(r.file(std::string("data/") + name + ".LYT").size(), static_cast<size_t>(LAYOUT_FILE_BYTES));
+        EXPECT_EQ(r.file(std::string("data/") + name + ".SCR").size(), static_cast<size_t>(IMAGE_FILE_BYTES));
+    }
+    EXPECT_EQ(host_names(r.dir + "/data"), (names{"T.LYT", "T.SCR", "U.LYT", "U.SCR"}));
 }
 
 }  // namespace
