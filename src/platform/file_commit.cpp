@@ -436,17 +436,20 @@ line_state state_of(const std::string& name, const std::string& temp, const reco
 }
 
 // Carries out or drops the record `r` of the dead process `pid`, which the
-// caller holds locked; true when a file changed.
-bool settle(const std::string& dir, const record& r, own_kind kind, long pid) {
+// caller holds locked; `changed` tells whether a file changed. False when a
+// file could not take its place: the record must then stay, so that the
+// pair is finished later rather than left mixed.
+bool settle(const std::string& dir, const record& r, own_kind kind, long pid, bool* changed_out) {
     const std::string mark = temp_mark(kind) + std::to_string(pid);
-    bool changed = false;
+    bool changed = false, finished = true;
     if (r.version == 0) {
         // Cut short while it was written: nothing had moved yet, and the
         // files it was to list go.
         for (const auto& e : folder_entries(dir))
             if (e.size() > mark.size() && e.compare(e.size() - mark.size(), mark.size(), mark) == 0 && is_temp_name(e))
                 changed |= remove_if_dead(join(dir, e));
-        return changed;
+        *changed_out = changed;
+        return true;
     }
     if (r.version == 1) {
         // An older build's record names the files alone: the pair is
@@ -456,10 +459,13 @@ bool settle(const std::string& dir, const record& r, own_kind kind, long pid) {
             const std::string temp = join(dir, l.name) + mark;
             const int fd = open_if_dead(temp);
             if (fd < 0) continue;
-            changed |= std::rename(temp.c_str(), join(dir, l.name).c_str()) == 0;
+            const bool placed = std::rename(temp.c_str(), join(dir, l.name).c_str()) == 0;
+            changed |= placed;
+            finished = finished && placed;
             ::close(fd);
         }
-        return changed;
+        *changed_out = changed;
+        return finished;
     }
     std::vector<line_state> states;
     for (const auto& l : r.lines) states.push_back(state_of(join(dir, l.name), join(dir, l.name) + mark, l));
@@ -467,8 +473,10 @@ bool settle(const std::string& dir, const record& r, own_kind kind, long pid) {
     for (size_t i = 0; i < r.lines.size(); ++i) {
         const std::string name = join(dir, r.lines[i].name), temp = name + mark;
         if (whole && states[i] == line_state::waiting) {
-            changed |= r.lines[i].now.there ? std::rename(temp.c_str(), name.c_str()) == 0
-                                            : unlink(name.c_str()) == 0;
+            const bool placed = r.lines[i].now.there ? std::rename(temp.c_str(), name.c_str()) == 0
+                                                     : unlink(name.c_str()) == 0 || errno == ENOENT;
+            changed |= placed;
+            finished = finished && placed;
         } else if (!whole) {
             // Dropped: the files it was to put in place go, and nothing else.
             file_id beside;
@@ -476,7 +484,8 @@ bool settle(const std::string& dir, const record& r, own_kind kind, long pid) {
                 changed |= unlink(temp.c_str()) == 0;
         }
     }
-    return changed;
+    *changed_out = changed;
+    return finished;
 }
 
 // The record `entry` of host folder `dir`: carried out or dropped when its
@@ -493,8 +502,7 @@ bool handle_record(const std::string& dir, const std::string& entry, const std::
     if (!dead && !wanted.empty() && lists(parse_record(read_all(fd), kind), wanted, kind)) dead = take_lock(fd, true);
     bool changed = false;
     if (dead && still_at(path, st)) {
-        changed = settle(dir, parse_record(read_all(fd), kind), kind, pid);
-        changed |= unlink(path.c_str()) == 0;
+        if (settle(dir, parse_record(read_all(fd), kind), kind, pid, &changed)) changed |= unlink(path.c_str()) == 0;
         own_sync_folder_of(path);
     }
     ::close(fd);
