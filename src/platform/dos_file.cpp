@@ -12,18 +12,17 @@
 #include "dos_drives.h"
 #include "fault_seam.h"
 #include "file_commit.h"
+#include "host_paths.h"
 #include "host_storage.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
 #include <string>
 #include <vector>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,30 +31,8 @@ namespace {
 
 // ---------------------------------------------------------------- host paths
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string upper(std::string s) {
-    for (char& c : s) c = upper(c);
-    return s;
-}
-
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-    return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-// The canonical host path (symbolic links followed); "" when there is none.
-std::string real_path(const std::string& path) {
-    char* r = realpath(path.c_str(), nullptr);
-    if (!r) return "";
-    std::string s = r;
-    std::free(r);
+    for (char& c : s) c = ascii_upper(c);
     return s;
 }
 
@@ -67,25 +44,12 @@ bool inside(const std::string& path, const std::string& root) {
     return path.size() == root.size() || path[root.size()] == '/';
 }
 
-// The names in host folder `dir` but "." and "..", sorted by their bytes.
-std::vector<std::string> folder_entries(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return names;
-    while (const dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The entry of `dir` that the DOS component `name` stands for: the entry of
 // exactly that name, else the first that matches without regard to case;
 // "" when there is none.
 std::string match_entry(const std::string& dir, const std::string& name) {
     struct stat st;
-    if (lstat(join(dir, name).c_str(), &st) == 0) return name;
+    if (lstat(join_path(dir, name).c_str(), &st) == 0) return name;
     for (const auto& e : folder_entries(dir))
         if (same_ignoring_case(e, name)) return e;
     return "";
@@ -129,7 +93,7 @@ int default_drive() {
 }
 
 int drive_letter_index(char c) {
-    char u = upper(c);
+    char u = ascii_upper(c);
     return u >= 'A' && u <= 'Z' ? u - 'A' : -1;
 }
 
@@ -188,7 +152,7 @@ std::string find_folder(const dos_name& n, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         std::string e = match_entry(dir, n.parts[i]);
         if (e.empty()) return "";
-        dir = join(dir, e);
+        dir = join_path(dir, e);
     }
     std::string real = real_path(dir);
     struct stat st;
@@ -225,11 +189,11 @@ bool resolve(const char* name, bool may_be_new, host_file* out) {
     std::string e = match_entry(dir, n.parts.back());
     if (e.empty()) {
         if (!may_be_new) return false;
-        out->path = join(dir, n.parts.back());
+        out->path = join_path(dir, n.parts.back());
         out->exists = false;
         return true;
     }
-    out->path = real_path(join(dir, e));
+    out->path = real_path(join_path(dir, e));
     out->exists = true;
     return inside(out->path, n.root) && stat(out->path.c_str(), &out->st) == 0;
 }
@@ -260,14 +224,6 @@ int free_handle() {
         if (!files[h].f) return h;
     return -1;
 }
-
-// The host folder of `path` ("." for a name without one).
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 bool copy_bytes(const std::string& from, FILE* to) {
     FILE* in = std::fopen(from.c_str(), "rb");
@@ -393,7 +349,7 @@ void fill_field(const std::string& part, size_t width, std::string* out) {
             out->append(width - i, '?');
             return;
         }
-        *out += i < part.size() ? upper(part[i]) : ' ';
+        *out += i < part.size() ? ascii_upper(part[i]) : ' ';
     }
 }
 
@@ -453,7 +409,7 @@ std::vector<found_entry> list_matches(const char* pattern, int attributes) {
         found_entry fe;
         fe.name = upper(e);
         if (!fits_8_3(e) || !wildcard_match(n.parts.back(), fe.name) || seen.count(fe.name)) continue;
-        if (!entry_of(join(dir, e), n.root, attributes, &fe)) continue;
+        if (!entry_of(join_path(dir, e), n.root, attributes, &fe)) continue;
         seen.insert(fe.name);
         found.push_back(fe);
     }
@@ -545,7 +501,7 @@ bool dos_map_drive(const std::string& value, std::string* error) {
     struct stat st;
     if (real.empty() || stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         const char* why = real.empty() ? std::strerror(errno) : "Not a directory";
-        *error = std::string("--drive ") + upper(value[0]) + ": cannot use the folder " + dir + ": " + why;
+        *error = std::string("--drive ") + ascii_upper(value[0]) + ": cannot use the folder " + dir + ": " + why;
         return false;
     }
     drive_folder[drive_letter_index(value[0])] = real;

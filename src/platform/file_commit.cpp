@@ -5,6 +5,7 @@
 
 #include "dos_file.h"
 #include "fault_seam.h"
+#include "host_paths.h"
 #include "host_storage.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -43,33 +43,8 @@ const char* record_mark(own_kind kind) { return kind == own_kind::dos ? RECORD_M
 
 std::string own_pid() { return std::to_string(static_cast<long>(getpid())); }
 
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-std::string join(const std::string& dir, const std::string& name) {
-    return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-std::string real_path(const std::string& path) {
-    char* r = realpath(path.c_str(), nullptr);
-    if (!r) return "";
-    std::string s = r;
-    std::free(r);
-    return s;
-}
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool same_name(const std::string& a, const std::string& b, own_kind kind) {
-    if (kind == own_kind::print) return a == b;
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
+    return kind == own_kind::print ? a == b : same_ignoring_case(a, b);
 }
 
 // A name a record of `kind` may list: a DOS name for a DOS program's, a
@@ -110,18 +85,6 @@ bool is_temp_name(const std::string& entry) {
     std::string name;
     return pid_after(entry, PRINT_TEMP_MARK, own_kind::print, &name) != 0 ||
            pid_after(entry, TEMP_MARK, own_kind::dos, &name) != 0;
-}
-
-// The names in host folder `dir` but "." and "..", sorted by their bytes.
-std::vector<std::string> folder_entries(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return names;
-    while (const dirent* e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // ---------------------------------------------------------------- identities
@@ -447,7 +410,7 @@ bool settle(const std::string& dir, const record& r, own_kind kind, long pid, bo
         // files it was to list go.
         for (const auto& e : folder_entries(dir))
             if (e.size() > mark.size() && e.compare(e.size() - mark.size(), mark.size(), mark) == 0 && is_temp_name(e))
-                changed |= remove_if_dead(join(dir, e));
+                changed |= remove_if_dead(join_path(dir, e));
         *changed_out = changed;
         return true;
     }
@@ -456,10 +419,10 @@ bool settle(const std::string& dir, const record& r, own_kind kind, long pid, bo
         // finished as that build finished it, each temporary file still
         // there taking its place.
         for (const auto& l : r.lines) {
-            const std::string temp = join(dir, l.name) + mark;
+            const std::string temp = join_path(dir, l.name) + mark;
             const int fd = open_if_dead(temp);
             if (fd < 0) continue;
-            const bool placed = std::rename(temp.c_str(), join(dir, l.name).c_str()) == 0;
+            const bool placed = std::rename(temp.c_str(), join_path(dir, l.name).c_str()) == 0;
             changed |= placed;
             finished = finished && placed;
             ::close(fd);
@@ -468,10 +431,10 @@ bool settle(const std::string& dir, const record& r, own_kind kind, long pid, bo
         return finished;
     }
     std::vector<line_state> states;
-    for (const auto& l : r.lines) states.push_back(state_of(join(dir, l.name), join(dir, l.name) + mark, l));
+    for (const auto& l : r.lines) states.push_back(state_of(join_path(dir, l.name), join_path(dir, l.name) + mark, l));
     const bool whole = std::find(states.begin(), states.end(), line_state::neither) == states.end();
     for (size_t i = 0; i < r.lines.size(); ++i) {
-        const std::string name = join(dir, r.lines[i].name), temp = name + mark;
+        const std::string name = join_path(dir, r.lines[i].name), temp = name + mark;
         if (whole && states[i] == line_state::waiting) {
             const bool placed = r.lines[i].now.there ? std::rename(temp.c_str(), name.c_str()) == 0
                                                      : unlink(name.c_str()) == 0 || errno == ENOENT;
@@ -494,7 +457,7 @@ bool settle(const std::string& dir, const record& r, own_kind kind, long pid, bo
 bool handle_record(const std::string& dir, const std::string& entry, const std::string& wanted) {
     own_kind kind = own_kind::dos;
     const long pid = record_pid(entry, &kind);
-    const std::string path = join(dir, entry);
+    const std::string path = join_path(dir, entry);
     struct stat st;
     const int fd = pid != 0 ? open_ours(path, &st) : -1;
     if (fd < 0) return false;
@@ -633,7 +596,7 @@ void own_tidy_once(const std::string& dir) {
     own_finish_records(real);
     bool changed = false;
     for (const auto& e : folder_entries(real))
-        if (is_temp_name(e)) changed |= remove_if_dead(join(real, e));
+        if (is_temp_name(e)) changed |= remove_if_dead(join_path(real, e));
     if (changed) host_storage_changed();
 }
 
