@@ -20,12 +20,17 @@ set(PLATFORM_MACHINE_SOURCES
   src/platform/program_state.cpp
   src/platform/render.cpp
   src/platform/samples.cpp
+  src/platform/screen_recording.cpp
   src/platform/script.cpp
   src/platform/script_player.cpp
   src/platform/speaker.cpp
   src/platform/start.cpp
   src/platform/text_font.cpp
   src/platform/video.cpp
+)
+# A recording's GIF as a host file, with giflib (the native builds; the browser's is web_gif.cpp)
+set(PLATFORM_GIF_SOURCES
+  src/platform/gif_file.cpp
 )
 # The headless back end: a script in, dumps out, virtual time
 set(PLATFORM_HEADLESS_SOURCES
@@ -44,6 +49,7 @@ set(PLATFORM_WINDOW_SOURCES
 set(PLATFORM_WEB_SOURCES
   src/platform/web/backend_web.cpp
   src/platform/web/web_files.cpp
+  src/platform/web/web_gif.cpp
   src/platform/web/web_keyboard.cpp
   src/platform/web/web_picture.cpp
   src/platform/web/web_sound.cpp
@@ -110,7 +116,8 @@ set(PIXEDIT_SOURCES
   src/pixedit/pixedit.cpp
 )
 
-foreach(list PLATFORM_MACHINE_SOURCES PLATFORM_HEADLESS_SOURCES PLATFORM_WINDOW_SOURCES PLATFORM_WEB_SOURCES
+foreach(list PLATFORM_MACHINE_SOURCES PLATFORM_GIF_SOURCES PLATFORM_HEADLESS_SOURCES PLATFORM_WINDOW_SOURCES
+        PLATFORM_WEB_SOURCES
         SHARED_SOURCES PICLIB_SOURCES LAYRUN_SOURCES PIXSMITH_SOURCES PIXEDIT_SOURCES)
   list(TRANSFORM ${list} PREPEND ${PROJECT_SOURCE_DIR}/)
 endforeach()

@@ -3,6 +3,8 @@
 // PC. Internal to the platform layer: the machine state (video memory,
 // keyboard buffer, mouse driver) lives in machine.cpp; a back end feeds it
 // host input, passes program time and shows it.
+#include "picture_changes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@ struct platform_options {
     bool fullscreen = false;  // --fullscreen
     bool no_mouse = false;    // --no-mouse
     std::string sound_log;    // --sound-log FILE (headless)
+    std::string record;       // --record FILE.gif
 };
 
 class backend {
@@ -63,6 +66,9 @@ public:
     // A result the user should see where they look (a print job's): the
     // window shows it in its title for a few seconds.
     virtual void announce(const std::string& /*text*/) {}
+    // A state the user should see while it lasts (a recording under way):
+    // the window keeps it in its title, after any result announced; "" ends it.
+    virtual void show_state(const std::string& /*text*/) {}
     // Shuts down before the process ends.
     virtual void shutdown() {}
 };
@@ -104,6 +110,8 @@ void machine_close_requested();
 // A result for the user to see (backend::announce), besides what standard
 // error says of it.
 void machine_announce(const std::string& text);
+// A state for the user to see while it lasts (backend::show_state); "" ends it.
+void machine_show_state(const std::string& text);
 
 // The program did something other than look for input: it used a file, the
 // printer port or the speaker, or paused. Called by those services; video
@@ -128,6 +136,12 @@ bool machine_worked_since_poll();
 // of each text row. The rest is as rendered last time it was asked.
 constexpr int SCREEN_ROWS = 200;
 bool machine_screen_changed(bool graphics_pointer = true, uint8_t* rows = nullptr);
+// As machine_screen_changed, for a recording of the screen
+// (screen_recording.h), which keeps what it saw apart from the back end's and
+// shows neither the pointer nor the text cursor: the mode and the displayed
+// memory, with the rendered rows that may differ set to 1 in `rows`.
+// `afresh`: every row counts as changed (a recording's first look).
+bool machine_screen_changed_for_recording(uint8_t* rows, bool afresh);
 // True when machine_screen_changed may find a change. Costs next to
 // nothing: no memory is compared.
 bool machine_screen_may_differ(bool graphics_pointer = true);
@@ -158,6 +172,12 @@ void render_screen(uint32_t* out, int* width, int* height, const render_overlay&
 constexpr int PICTURE_4_3_W = 640;
 constexpr int PICTURE_4_3_H = 480;
 void picture_4_3(const uint32_t* screen, int w, int h, std::vector<uint32_t>* out);
+// The box `box` of that picture alone, row by row into `out` (box.w x box.h
+// values), for a picture that changed in part (a recording's frame).
+void picture_4_3_part(const uint32_t* screen, int w, int h, const picture_box& box, uint32_t* out);
+// The box of the picture that shows the box `screen_box` of a rendered
+// screen of `w` x `h` pixels, and no other pixels.
+picture_box picture_4_3_box_of(int w, int h, const picture_box& screen_box);
 
 // Writes a PNG of `width` x `height` 0x00RRGGBB pixels; false on failure.
 bool write_png(const char* path, const uint32_t* rgb, int width, int height);

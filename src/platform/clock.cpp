@@ -3,6 +3,7 @@
 #include "host_signals.h"
 #include "machine.h"
 #include "platform.h"
+#include "screen_recording.h"
 
 #include <string>
 
@@ -21,6 +22,7 @@ uint64_t work_at_poll = 0;
 // program's own steps, where a closed window is too.
 // `pacing`: a pause to an absolute deadline (backend::pace_until).
 void machine_input_step(int64_t until_ms, bool wake_on_key, bool pacing) {
+    recording_look(machine_backend().now_ms());
     machine_mouse_at_input_step(true);
     if (pacing)
         machine_backend().pace_until(until_ms);
@@ -34,6 +36,7 @@ void machine_input_step(int64_t until_ms, bool wake_on_key, bool pacing) {
 void machine_poll_once() {
     machine_backend().input_wanted();
     const bool worked = machine_worked_since_poll();
+    recording_look(machine_backend().now_ms());
     machine_mouse_at_input_step(true);
     machine_backend().idle_poll(worked);
     machine_mouse_at_input_step(false);
@@ -60,7 +63,9 @@ void pause_until_ms(int64_t deadline_ms) {
 
 void present_for_ms(int ms) {
     machine_note_work();
-    if (ms > 0) machine_backend().present_for(ms);
+    if (ms <= 0) return;
+    recording_look(machine_backend().now_ms());
+    machine_backend().present_for(ms);
 }
 
 void poll_deadline_ms(int64_t deadline_ms) { machine_backend().poll_deadline(deadline_ms); }
@@ -68,6 +73,8 @@ void poll_deadline_ms(int64_t deadline_ms) { machine_backend().poll_deadline(dea
 void machine_note_work() { ++work_done; }
 
 void machine_announce(const std::string& text) { machine_backend().announce(text); }
+
+void machine_show_state(const std::string& text) { machine_backend().show_state(text); }
 
 bool machine_worked_since_poll() {
     // Work counted is work enough: the memory need not be compared (a run's

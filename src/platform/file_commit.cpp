@@ -29,6 +29,8 @@ const char TEMP_MARK[] = ".tmp-";
 const char RECORD_MARK[] = ".pair-";
 const char PRINT_TEMP_MARK[] = ".tmp-print-";
 const char PRINT_RECORD_MARK[] = ".pair-print-";
+const char RECORDING_TEMP_MARK[] = ".tmp-record-";
+const char RECORDING_RECORD_MARK[] = ".pair-record-";
 
 // A record's first line. An older build wrote records of version 1: the
 // first line, one name a line, the last line, and no identities.
@@ -38,17 +40,22 @@ const char RECORD_LAST_LINE[] = "end";
 // A record of ours lists a few names; anything longer is none of ours.
 constexpr size_t RECORD_MAX_BYTES = 16384;
 
-const char* temp_mark(own_kind kind) { return kind == own_kind::dos ? TEMP_MARK : PRINT_TEMP_MARK; }
-const char* record_mark(own_kind kind) { return kind == own_kind::dos ? RECORD_MARK : PRINT_RECORD_MARK; }
+const char* temp_mark(own_kind kind) {
+    return kind == own_kind::dos ? TEMP_MARK : kind == own_kind::print ? PRINT_TEMP_MARK : RECORDING_TEMP_MARK;
+}
+const char* record_mark(own_kind kind) {
+    return kind == own_kind::dos ? RECORD_MARK : kind == own_kind::print ? PRINT_RECORD_MARK : RECORDING_RECORD_MARK;
+}
 
 std::string own_pid() { return std::to_string(static_cast<long>(getpid())); }
 
 bool same_name(const std::string& a, const std::string& b, own_kind kind) {
-    return kind == own_kind::print ? a == b : same_ignoring_case(a, b);
+    return kind == own_kind::dos ? same_ignoring_case(a, b) : a == b;
 }
 
 // A name a record of `kind` may list: a DOS name for a DOS program's, a
-// name in the folder (no folder part, no "." or "..") for the printer's.
+// name in the folder (no folder part, no "." or "..") for the printer's and
+// a recording's.
 bool name_of_kind(const std::string& name, own_kind kind) {
     if (kind == own_kind::dos) return dos_name_fits(name.c_str());
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -72,7 +79,7 @@ long pid_after(const std::string& entry, const char* mark, own_kind kind, std::s
 // `entry` as a record of ours: its kind and process; 0 when it is none.
 long record_pid(const std::string& entry, own_kind* kind) {
     std::string name;
-    for (own_kind k : {own_kind::print, own_kind::dos}) {
+    for (own_kind k : {own_kind::print, own_kind::record, own_kind::dos}) {
         if (const long pid = pid_after(entry, record_mark(k), k, &name)) {
             *kind = k;
             return pid;
@@ -84,6 +91,7 @@ long record_pid(const std::string& entry, own_kind* kind) {
 bool is_temp_name(const std::string& entry) {
     std::string name;
     return pid_after(entry, PRINT_TEMP_MARK, own_kind::print, &name) != 0 ||
+           pid_after(entry, RECORDING_TEMP_MARK, own_kind::record, &name) != 0 ||
            pid_after(entry, TEMP_MARK, own_kind::dos, &name) != 0;
 }
 

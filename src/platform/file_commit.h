@@ -3,8 +3,9 @@
 // (internal to the platform layer; the DOS files and the printer's job files
 // use them):
 //
-// - NAME.tmp-PID (a print job's: DEST.tmp-print-PID): a file being written,
-//   which takes NAME's place by a rename once it is whole on the disk;
+// - NAME.tmp-PID (a print job's: DEST.tmp-print-PID; a recording of the
+//   screen's: FILE.tmp-record-PID): a file being written, which takes NAME's
+//   place by a rename once it is whole on the disk;
 // - NAME.pair-PID, NAME the first of them (a print job's picture:
 //   DEST.png.pair-print-PID): the record that several written files take
 //   their places together. It lists, for each name, the identity (device,
@@ -28,8 +29,9 @@
 #include <vector>
 
 // Who makes the files, which decides their names: a DOS program (NAME is a
-// name a directory search shows) or the printer (DEST any host name).
-enum class own_kind { dos, print };
+// name a directory search shows), the printer (DEST any host name) or a
+// recording of the screen (FILE any host name).
+enum class own_kind { dos, print, record };
 
 // Forgets which folders were tidied (dos_files_start calls it).
 void own_files_start();

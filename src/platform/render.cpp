@@ -124,12 +124,25 @@ void render_screen(uint32_t* out, int* width, int* height, const render_overlay&
     }
 }
 
+void picture_4_3_part(const uint32_t* screen, int w, int h, const picture_box& box, uint32_t* out) {
+    for (int y = box.y; y < box.y + box.h; ++y) {
+        const uint32_t* from = screen + static_cast<size_t>(y * h / PICTURE_4_3_H) * w;
+        uint32_t* to = out + static_cast<size_t>(y - box.y) * box.w;
+        for (int x = box.x; x < box.x + box.w; ++x) to[x - box.x] = from[x * w / PICTURE_4_3_W];
+    }
+}
+
 void picture_4_3(const uint32_t* screen, int w, int h, std::vector<uint32_t>* out) {
     out->assign(static_cast<size_t>(PICTURE_4_3_W) * PICTURE_4_3_H, 0);
     if (w <= 0 || h <= 0) return;
-    for (int y = 0; y < PICTURE_4_3_H; ++y) {
-        const uint32_t* from = screen + static_cast<size_t>(y * h / PICTURE_4_3_H) * w;
-        uint32_t* to = out->data() + static_cast<size_t>(y) * PICTURE_4_3_W;
-        for (int x = 0; x < PICTURE_4_3_W; ++x) to[x] = from[x * w / PICTURE_4_3_W];
-    }
+    picture_4_3_part(screen, w, h, picture_box{0, 0, PICTURE_4_3_W, PICTURE_4_3_H}, out->data());
+}
+
+picture_box picture_4_3_box_of(int w, int h, const picture_box& screen_box) {
+    // Screen column x fills the picture's columns x * 640 / w up to the
+    // next's; screen row y the rows from y * 480 / h rounded up to the next's.
+    const int x0 = screen_box.x * PICTURE_4_3_W / w, x1 = (screen_box.x + screen_box.w) * PICTURE_4_3_W / w;
+    const int y0 = (screen_box.y * PICTURE_4_3_H + h - 1) / h;
+    const int y1 = ((screen_box.y + screen_box.h) * PICTURE_4_3_H + h - 1) / h;
+    return picture_box{x0, y0, x1 - x0, y1 - y0};
 }

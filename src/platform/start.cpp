@@ -5,6 +5,7 @@
 #include "machine.h"
 #include "platform.h"
 #include "printer_destination.h"
+#include "screen_recording.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +23,8 @@ bool asking_to_close = false;       // its question is on the screen
 void usage(FILE* to, const char* program) {
     std::fprintf(to,
                  "usage: %s [--headless] [--script FILE] [--scale N] [--fullscreen] [--no-mouse]\n"
-                 "          [--sound-log FILE] [--drive X=DIR]... [--printer DEST] [--no-samples]\n"
-                 "          [--help]\n"
+                 "          [--sound-log FILE] [--drive X=DIR]... [--printer DEST] [--record FILE.gif]\n"
+                 "          [--no-samples] [--help]\n"
                  "  --headless        no window and no sound; input from --script, virtual time\n"
                  "  --script FILE     input events, one a line (key, type, mouse, wait, dump, close);\n"
                  "                    in the window they are played in real time, the window's own\n"
@@ -38,6 +39,9 @@ void usage(FILE* to, const char* program) {
                  "                    the page in DEST.png; \"|COMMAND ARGS...\" pipes them to\n"
                  "                    COMMAND, no shell between; without it each job is a new\n"
                  "                    layrun-print-N.prn (and .png) in the current folder\n"
+                 "  --record FILE.gif record every screen shown, from the start to the end, as an\n"
+                 "                    animated GIF (in the window Shift+PrintScreen starts and stops\n"
+                 "                    a recording layrun-N.gif)\n"
                  "  --no-samples      installed layrun: never offer to copy the sample files into\n"
                  "                    the folder (the picture tools take it and ignore it)\n"
                  "  --help            show this text\n",
@@ -77,6 +81,7 @@ void platform_start(int argc, char** argv, const char* program) {
     host_signals_catch();
     dos_files_start();
     printer_start();
+    recording_reset();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -103,6 +108,9 @@ void platform_start(int argc, char** argv, const char* program) {
         } else if (a == "--printer") {
             std::string why;
             if (!printer_set_destination(value("--printer"), &why)) option_error(program, why);
+        } else if (a == "--record") {
+            options.record = value("--record");
+            if (options.record.empty()) option_error(program, "--record needs a file name");
         } else if (a == "--no-samples") {
             no_samples = true;
         } else if (a == "--help" || a == "-h") {
@@ -123,6 +131,8 @@ void platform_start(int argc, char** argv, const char* program) {
     the_backend = options.headless ? make_headless_backend(options) : make_window_backend(options);
 #endif
     if (!the_backend) std::exit(1);
+    // A file that cannot be written is said, and the run goes on without it.
+    if (!options.record.empty()) recording_start(options.record, the_backend->now_ms());
 }
 
 void (*platform_exit_hook)(int status) = nullptr;
@@ -151,6 +161,7 @@ void platform_exit(int status) {
         exit_routine = nullptr;   // once, even if the routine itself ends the process
         routine();
     }
+    if (the_backend) recording_stop(the_backend->now_ms());
     dos_files_end();
     printer_end();
     std::fflush(stdout);

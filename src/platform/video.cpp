@@ -42,6 +42,7 @@ struct screen_seen {
 screen_seen seen;
 
 screen_seen at_poll;   // what the screen showed at the program's previous poll
+screen_seen recorded;  // what the screen showed when a recording last looked
 
 void clear_text_cells() {
     for (auto& c : text_cells) c = text_cell{};
@@ -179,6 +180,7 @@ void machine_video_start() {
     video_set_mode(3);
     seen = screen_seen{};
     at_poll = screen_seen{};
+    recorded = screen_seen{};
 }
 
 bool machine_video_changed_since_poll() { return video_differs(at_poll); }
@@ -308,3 +310,8 @@ bool machine_screen_changed(bool graphics_pointer, uint8_t* rows) {
     return video_differs(seen, rows) || changed;
 }
 
+
+bool machine_screen_changed_for_recording(uint8_t* rows, bool afresh) {
+    if (afresh) recorded = screen_seen{};
+    return video_differs(recorded, rows);
+}

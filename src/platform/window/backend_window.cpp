@@ -54,6 +54,7 @@
 #include "platform/paced_backend.h"
 #include "platform/platform.h"
 #include "platform/script.h"
+#include "platform/screen_recording.h"
 #include "platform/script_player.h"
 #include "platform/video.h"
 #include "window_icons.h"
@@ -100,6 +101,7 @@ public:
         if (!player_) mouse_.driver_reset();
     }
     void announce(const std::string& text) override;
+    void show_state(const std::string& text) override;
     void shutdown() override;
 
 private:
@@ -125,6 +127,7 @@ private:
     void screenshot();
     void set_icon();
     void title_back_at(int64_t now);
+    std::string standing_title() const;
     int64_t event_time(Uint32 timestamp);
 
     platform_options opt_;
@@ -137,7 +140,8 @@ private:
     std::vector<uint32_t> pixels_ = std::vector<uint32_t>(MAX_SCREEN_PIXELS);
     bool force_ = true;          // the window needs drawing even if the screen did not change
     int64_t last_pump_ms_ = -1;  // when host events were last fetched
-    int64_t title_back_ms_ = -1; // when the title shows the program's name again, -1 when it does
+    int64_t title_back_ms_ = -1; // when the title shows the standing title again, -1 when it does
+    std::string state_;          // what the title says while it lasts (a recording), after the name
 
     window_keyboard keyboard_;
     window_mouse mouse_;
@@ -259,9 +263,22 @@ void window_backend::announce(const std::string& text) {
     title_back_ms_ = now_ms() + ANNOUNCE_MS;
 }
 
+// The title without a result: the program's name, and the state that lasts
+// ("layrun - recording layrun-3.gif").
+std::string window_backend::standing_title() const {
+    return state_.empty() ? opt_.program : opt_.program + " - " + state_;
+}
+
+// The state shows at once, unless a result is in the title: then once its
+// time is up.
+void window_backend::show_state(const std::string& text) {
+    state_ = text;
+    if (title_back_ms_ < 0) SDL_SetWindowTitle(window_, standing_title().c_str());
+}
+
 void window_backend::title_back_at(int64_t now) {
     if (title_back_ms_ < 0 || now < title_back_ms_) return;
-    SDL_SetWindowTitle(window_, opt_.program.c_str());
+    SDL_SetWindowTitle(window_, standing_title().c_str());
     title_back_ms_ = -1;
 }
 
@@ -436,6 +453,7 @@ void window_backend::handle(const SDL_Event& e) {
 void window_backend::key_down(const SDL_KeyboardEvent& k) {
     switch (keyboard_.key_down(k, event_time(k.timestamp))) {
     case window_keyboard::KEY_SCREENSHOT: screenshot(); break;
+    case window_keyboard::KEY_RECORD: recording_toggle(now_ms()); break;
     case window_keyboard::KEY_FULLSCREEN: toggle_fullscreen(); break;
     case window_keyboard::KEY_FOR_PROGRAM: break;
     }

@@ -243,7 +243,7 @@ window_keyboard::action window_keyboard::key_down(const SDL_KeyboardEvent& k, in
 
     if (sc == SDL_SCANCODE_PRINTSCREEN) {
         swallow_text(k.timestamp);
-        return KEY_SCREENSHOT;
+        return (k.keysym.mod & KMOD_SHIFT) ? KEY_RECORD : KEY_SCREENSHOT;
     }
     if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && plain_alt) {
         swallow_text(k.timestamp);

@@ -12,10 +12,11 @@
 class window_keyboard {
 public:
     // What a key press asks of the window besides its key code.
-    enum action { KEY_FOR_PROGRAM, KEY_SCREENSHOT, KEY_FULLSCREEN };
+    enum action { KEY_FOR_PROGRAM, KEY_SCREENSHOT, KEY_RECORD, KEY_FULLSCREEN };
 
-    // A key went down at program time `pressed_ms`. PrintScreen and Alt+Enter
-    // are the window's own and give no key code.
+    // A key went down at program time `pressed_ms`. PrintScreen (a
+    // screenshot), Shift+PrintScreen (a recording started or stopped) and
+    // Alt+Enter are the window's own and give no key code.
     action key_down(const SDL_KeyboardEvent& k, int64_t pressed_ms);
     void key_up(const SDL_KeyboardEvent& k);
     void text_input(const SDL_TextInputEvent& t);
