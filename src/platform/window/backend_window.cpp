@@ -269,11 +269,11 @@ std::string window_backend::standing_title() const {
     return state_.empty() ? opt_.program : opt_.program + " - " + state_;
 }
 
-// The state shows at once, unless a result is in the title: then once its
-// time is up.
+// The state shows at once, in place of a result shown before.
 void window_backend::show_state(const std::string& text) {
     state_ = text;
-    if (title_back_ms_ < 0) SDL_SetWindowTitle(window_, standing_title().c_str());
+    SDL_SetWindowTitle(window_, standing_title().c_str());
+    title_back_ms_ = -1;
 }
 
 void window_backend::title_back_at(int64_t now) {
