@@ -4,7 +4,7 @@
 # /usr/share/layrun (where the packaged layrun, as any installed one, finds
 # them beside its bin folder), the desktop entry and icon, the manual pages
 # and the README. dpkg-shlibdeps names the runtime packages of the libraries
-# the programs link (SDL2, libpng, the C and C++ runtimes) in Depends.
+# the programs link (SDL2, libpng, giflib, the C and C++ runtimes) in Depends.
 set(LAYRUN_VERSION 1.0.0)
 
 set(CPACK_GENERATOR DEB)

@@ -1,6 +1,6 @@
 # Builds the Debian package from the build's install rules and checks it:
-# its name, its control fields (the runtime packages of SDL2 and libpng among
-# its dependencies), its contents (exactly the install tree, under /usr,
+# its name, its control fields (the runtime packages of SDL2, libpng and
+# giflib among its dependencies), its contents (exactly the install tree, under /usr,
 # owned by root), and the programs unpacked from it into a scratch root: the
 # tree checks of installed_tree.cmake, the first start in a folder without
 # samples (the window on SDL's window-less driver, the question answered Y),
@@ -70,7 +70,7 @@ if(NOT Description MATCHES "^model-railway layout designer and train simulator\n
 endif()
 # The runtime packages of the libraries the programs link, as dpkg-shlibdeps
 # names them (libpng's may carry the t64 ending of newer releases).
-foreach(runtime "libsdl2-2\\.0-0" "libpng16-16(t64)?" "libc6" "libstdc\\+\\+6")
+foreach(runtime "libsdl2-2\\.0-0" "libpng16-16(t64)?" "libgif7" "libc6" "libstdc\\+\\+6")
   if(NOT Depends MATCHES "(^|, )${runtime}( \\(>= [^)]+\\))?(,|$)")
     message(FATAL_ERROR "the package's Depends names no ${runtime}: `${Depends}`")
   endif()

@@ -230,6 +230,7 @@ TEST_P(HeadlessRecording, ShowsTheScreensShownForTheScriptsTime) {
         // that came back within a display frame: one transparent pixel.
         if (i > 0 && !f.changed) {
             EXPECT_EQ(f.w * f.h, 1) << "frame " << i;
+            EXPECT_TRUE(gif.frames[i - 1].changed) << "frame " << i << ": two frames in a row change nothing";
         }
     }
     EXPECT_GT(gif.frames.size(), 30u);

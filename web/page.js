@@ -71,12 +71,15 @@
   window.addEventListener('error', function(e) { log('page error: ' + e.message); });
   refusals.forEach(log);
 
+  // Sends a file where report= says; the promise of its sending.
   function send(name, body) {
-    if (!report) return;
+    if (!report) return Promise.resolve();
     sending.push(fetch(report + encodeURIComponent(name), { method: 'PUT', body: body }).catch(function(e) {
       console.log('report ' + name + ': ' + e);
     }));
+    return sending[sending.length - 1];
   }
+  Module.layrunSend = send;   // for the recordings (record.js)
 
   function link(list, name, bytes, type) {
     var a = document.createElement('a');

@@ -2,8 +2,9 @@
 #
 #     emcmake cmake -S . -B build-web -DLAYRUN_SAMPLES_FROM=build
 #
-# makes layrun.js (with the page's own code, web/page.js), layrun.wasm, the
-# data package layrun.data with the sample files, and the page index.html.
+# makes layrun.js (with the page's own code, web/page.js and web/record.js,
+# and the npm packages it uses), layrun.wasm, the data package layrun.data
+# with the sample files, and the page index.html.
 # The sample files (the picture libraries, the title picture, the demo layout
 # and sequence) are made by tools that run on the host, so they come from a
 # native build made first, LAYRUN_SAMPLES_FROM. The scripts of web/tests are
@@ -38,16 +39,37 @@ foreach(file ${WEB_SAMPLE_FILES})
 endforeach()
 add_custom_target(web_package DEPENDS ${WEB_PACKAGE_FILES})
 
+# The npm packages of the page (web/package.json, at the versions of
+# web/package-lock.json), installed with `npm ci` into the build's folder:
+# omggif encodes the recordings of the screen (record.js).
+set(WEB_NPM_DIR ${CMAKE_BINARY_DIR}/npm)
+set(WEB_OMGGIF_JS ${WEB_NPM_DIR}/node_modules/omggif/omggif.js)
+add_custom_command(OUTPUT ${WEB_OMGGIF_JS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_NPM_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/package.json
+          ${CMAKE_CURRENT_SOURCE_DIR}/web/package-lock.json ${WEB_NPM_DIR}/
+  COMMAND npm ci --prefix ${WEB_NPM_DIR} --no-audit --no-fund
+  COMMAND ${CMAKE_COMMAND} -E touch ${WEB_OMGGIF_JS}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/package.json ${CMAKE_CURRENT_SOURCE_DIR}/web/package-lock.json
+  COMMENT "npm packages of the page"
+  VERBATIM)
+add_custom_target(web_npm DEPENDS ${WEB_OMGGIF_JS})
+
 add_executable(layrun src/layrun/shell/main.cpp ${WEB_PLATFORM_SOURCES} ${WEB_SHARED_SOURCES}
                ${WEB_LAYRUN_SOURCES} ${HELP_SOURCE})
 target_include_directories(layrun PRIVATE src)
-add_dependencies(layrun web_package)
-set(WEB_PAGE_JS ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js)
+add_dependencies(layrun web_package web_npm)
+# The page's code in the order it runs: the encoder, the page, its recordings.
+set(WEB_PAGE_JS ${WEB_OMGGIF_JS} ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js ${CMAKE_CURRENT_SOURCE_DIR}/web/record.js)
+set(WEB_PRE_JS)
+foreach(js ${WEB_PAGE_JS})
+  list(APPEND WEB_PRE_JS "SHELL:--pre-js ${js}")   # SHELL: keeps each repeated option
+endforeach()
 target_link_options(layrun PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  -lidbfs.js --pre-js ${WEB_PAGE_JS}
+  -lidbfs.js ${WEB_PRE_JS}
   "SHELL:--preload-file ${WEB_PACKAGE_DIR}@/samples")
 set_target_properties(layrun PROPERTIES SUFFIX ".js" LINK_DEPENDS "${WEB_PAGE_JS};${WEB_PACKAGE_FILES}")
 

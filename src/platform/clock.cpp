@@ -36,7 +36,9 @@ void machine_input_step(int64_t until_ms, bool wake_on_key, bool pacing) {
 void machine_poll_once() {
     machine_backend().input_wanted();
     const bool worked = machine_worked_since_poll();
-    recording_look(machine_backend().now_ms());
+    // A poll between units of work comes in the middle of drawing: the
+    // screen is shown once the program waits, or polls with nothing done.
+    if (!worked) recording_look(machine_backend().now_ms());
     machine_mouse_at_input_step(true);
     machine_backend().idle_poll(worked);
     machine_mouse_at_input_step(false);

@@ -40,6 +40,7 @@ struct recording {
     screen_image pending;           // the frame waiting for its delay
     bool has_pending = false;
     int64_t pending_frame = 0;      // the display frame it was first shown in
+    int64_t still_cs = 0;           // the time of screens that changed nothing, not yet written
     screen_image canvas;            // the picture as the frames written so far leave it
     std::array<uint8_t, SCREEN_ROWS> dirty{};   // rows where `pending` may differ from `canvas`
     std::vector<uint32_t> marks = std::vector<uint32_t>(MAX_SCREEN_PIXELS);   // a box's indices at the screen's size
@@ -99,18 +100,29 @@ picture_box changed_box() {
     return picture_box{x0, y0, x1 - x0, y1 - y0};
 }
 
-// A frame that changes nothing and is shown for `delay_cs`: one pixel, transparent.
-bool put_still(int delay_cs) {
+// The time of the screens that changed nothing since the last frame written
+// (one that came back within a display frame, and a screen shown longer than
+// a frame's delay can say), as frames that change nothing: one pixel each,
+// transparent. Written before the next frame that changes the picture, and
+// at the end.
+bool put_stills() {
     const uint8_t clear = RECORD_TRANSPARENT;
     std::string why;
-    if (gif_frame(rec.gif, 0, 0, 1, 1, &clear, delay_cs, RECORD_TRANSPARENT, &why)) return true;
-    fail(why);
-    return false;
+    for (; rec.still_cs > 0; rec.still_cs -= RECORD_MAX_DELAY_CS) {
+        const int delay_cs = static_cast<int>(std::min<int64_t>(rec.still_cs, RECORD_MAX_DELAY_CS));
+        if (!gif_frame(rec.gif, 0, 0, 1, 1, &clear, delay_cs, RECORD_TRANSPARENT, &why)) {
+            fail(why);
+            return false;
+        }
+    }
+    rec.still_cs = 0;
+    return true;
 }
 
 // The box `b` of `pending` (at the screen's size) as a frame of the picture,
 // shown for `delay_cs`: the pixels as they are in `canvas` transparent.
 bool put_box(const picture_box& b, int delay_cs) {
+    if (!put_stills()) return false;
     const screen_image& p = rec.pending;
     const screen_image& c = rec.canvas;
     const bool over_canvas = p.w == c.w && p.h == c.h;
@@ -137,13 +149,15 @@ bool put_box(const picture_box& b, int delay_cs) {
 // Writes the waiting frame, shown for `frames` display frames, and takes it
 // into the canvas.
 bool put_pending(int64_t frames) {
-    int64_t delay_cs = frames * CS_PER_FRAME;
-    const int first_cs = static_cast<int>(std::min<int64_t>(delay_cs, RECORD_MAX_DELAY_CS));
+    const int64_t delay_cs = frames * CS_PER_FRAME;
     const picture_box b = changed_box();
-    if (!(b.w > 0 ? put_box(b, first_cs) : put_still(first_cs))) return false;
-    // A screen shown longer than a frame's delay can say goes on in frames that change nothing.
-    for (delay_cs -= first_cs; delay_cs > 0; delay_cs -= RECORD_MAX_DELAY_CS)
-        if (!put_still(static_cast<int>(std::min<int64_t>(delay_cs, RECORD_MAX_DELAY_CS)))) return false;
+    if (b.w > 0) {
+        const int first_cs = static_cast<int>(std::min<int64_t>(delay_cs, RECORD_MAX_DELAY_CS));
+        if (!put_box(b, first_cs)) return false;
+        rec.still_cs += delay_cs - first_cs;
+    } else {
+        rec.still_cs += delay_cs;
+    }
     screen_image& c = rec.canvas;
     const screen_image& p = rec.pending;
     if (c.w != p.w || c.h != p.h) {
@@ -197,6 +211,7 @@ bool recording_start(const std::string& path, int64_t now_ms) {
     rec.start_ms = now_ms;
     rec.afresh = true;
     rec.has_pending = false;
+    rec.still_cs = 0;
     rec.screen.w = rec.screen.h = rec.pending.w = rec.pending.h = rec.canvas.w = rec.canvas.h = 0;
     rec.dirty.fill(0);
     const std::string text = "recording " + path;
@@ -239,6 +254,7 @@ void recording_stop(int64_t now_ms) {
     if (!rec.gif) return;
     // The last frame is shown for at least one display frame.
     if (rec.has_pending && !put_pending(std::max<int64_t>(1, frame_at(now_ms) - rec.pending_frame))) return;
+    if (!put_stills()) return;
     std::string why;
     gif_file* gif = rec.gif;
     rec.gif = nullptr;

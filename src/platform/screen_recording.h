@@ -5,9 +5,11 @@
 // page's Record button.
 //
 // Every screen the program shows becomes a frame: the screen is looked at
-// each time the program starts to wait (for a key, in a pause, a poll or a
-// frame it presents: clock.cpp), which is when a screen is shown, and a
-// screen that differs from the one before is a new frame. Frames are timed
+// each time the program starts to wait (for a key, in a pause, a frame it
+// presents, or a poll with nothing done since the poll before: clock.cpp),
+// which is when a screen is shown, and a screen that differs from the one
+// before is a new frame. A poll between units of work (a print job's bands)
+// is no such moment: the program is still drawing. Frames are timed
 // in program time (virtual headless, so that a script gives the same file
 // every time; real in the window and the page) on a display of
 // RECORD_FRAME_MS a frame: of the screens shown within one such frame only
@@ -21,8 +23,11 @@
 // RECORD_TRANSPARENT leaves a pixel as the frame before left it. A frame
 // holds only the box that differs from the frame before, and in it the
 // pixels that are as they were are transparent, so that long runs of them
-// cost next to nothing. A frame is written once the next one comes, when its
-// delay is known: the recording holds the screen as last looked at, the
+// cost next to nothing. A screen that came back within a display frame to
+// what the frames before left changes nothing: its time goes on in a frame
+// of one transparent pixel, written before the next frame that changes
+// something (so is the time past a frame's longest delay). A frame is
+// written once the next one comes, when its delay is known: the recording holds the screen as last looked at, the
 // frame waiting for its delay and the picture as written so far, at the
 // screen's size, and the box of one frame.
 //

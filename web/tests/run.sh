@@ -6,7 +6,8 @@
 # the printed page against what the headless layrun writes for the same
 # scripts in one folder. Then page_test.py checks the page's own rules (the
 # addresses it takes, uploads, the question before a changed layout is left)
-# through Chromium's DevTools protocol.
+# through Chromium's DevTools protocol, and record_test.py the page's Record
+# button against the headless layrun's --record of the same script.
 #
 #     web/tests/run.sh NATIVE_BUILD WEB_BUILD
 #
@@ -73,4 +74,5 @@ kill "$browser" 2>/dev/null; wait "$browser" 2>/dev/null || true; browser=""
 result=0
 /usr/bin/python3 "$here/compare.py" "$scratch/native" "$scratch/reports" "${expected[@]}" || result=1
 /usr/bin/python3 "$here/page_test.py" "$native" "$web" "$scratch/page" || result=1
+/usr/bin/python3 "$here/record_test.py" "$native" "$web" "$scratch/record" || result=1
 exit "$result"

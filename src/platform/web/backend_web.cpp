@@ -32,9 +32,11 @@
 #include "platform/paced_backend.h"
 #include "platform/platform.h"
 #include "platform/script.h"
+#include "platform/screen_recording.h"
 #include "platform/script_player.h"
 #include "platform/video.h"
 #include "web_files.h"
+#include "web_gif.h"
 #include "platform/web/web_keyboard.h"
 #include "web_picture.h"
 #include "web_sound.h"
@@ -280,6 +282,7 @@ EM_BOOL web_backend::on_blur(int, const EmscriptenFocusEvent*, void* self) {
 // ---- the events, handled in the wait
 
 void web_backend::take_events() {
+    if (web_record_toggle_asked()) recording_toggle(now_ms());
     while (!inputs_.empty()) {
         host_input in = inputs_.front();
         inputs_.pop_front();
