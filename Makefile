@@ -4,7 +4,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench window-figures build deps clean install deb readme-pictures \
+.PHONY: run run-folder run-pixsmith run-pixedit test test-sanitize bench window-figures window-recording build deps clean \
+	install deb readme-pictures \
 	web serve test-web
 
 deps:
@@ -51,9 +52,9 @@ install: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
-# Copies the pictures that the build dumps for the README into docs/.
+# Copies the pictures and recordings that the build makes for the README into docs/.
 readme-pictures: build
-	cp $(BUILD)/docs/*.png docs/
+	cp $(BUILD)/docs/*.png $(BUILD)/docs/*.gif docs/
 
 bench: build
 	./$(BUILD)/bench/layrun_bench
@@ -63,6 +64,12 @@ bench: build
 window-figures: build
 	@scripts/install-deps.sh xvfb xdotool
 	bench/window/figures.sh $(BUILD)
+
+# What recording the screen costs the window: the demo at Fast for ten
+# minutes beside the same run recorded (figures for the README).
+window-recording: build
+	@scripts/install-deps.sh xvfb xdotool python3-pil
+	bench/window/recording.sh $(BUILD)
 
 # layrun in the browser, built with Debian's emscripten into $(WEB_BUILD):
 # the page index.html, layrun.js and layrun.wasm, and the data package

@@ -1,7 +1,9 @@
 # Makes the README's pictures from headless dumps: runs layrun on each
 # docs/pictures/NAME.script in a scratch folder holding the samples and the
 # picture libraries, and copies the pictures it dumped into OUT_DIR. print.script
-# prints with --printer print.prn, whose page picture becomes print.png.
+# prints with --printer print.prn, whose page picture becomes print.png. A
+# NAME.gif.script is recorded instead (--record NAME.gif), and NAME.gif is
+# what it makes.
 #
 #     cmake -DLAYRUN=... -DSAMPLE_FILES="a|b|..." -DSCRIPTS_DIR=... -DWORK_DIR=... -DOUT_DIR=... -P make_pictures.cmake
 foreach(var LAYRUN SAMPLE_FILES SCRIPTS_DIR WORK_DIR OUT_DIR)
@@ -19,8 +21,12 @@ file(GLOB scripts ${SCRIPTS_DIR}/*.script)
 foreach(script ${scripts})
   get_filename_component(name ${script} NAME_WE)
   set(extra)
+  set(made ${name}.png)
   if(name STREQUAL "print")
     set(extra --printer print.prn)
+  elseif(script MATCHES "\\.gif\\.script$")
+    set(made ${name}.gif)
+    set(extra --record ${made})
   endif()
   execute_process(COMMAND ${LAYRUN} --headless --script ${script} ${extra}
     WORKING_DIRECTORY ${WORK_DIR}
@@ -33,8 +39,8 @@ foreach(script ${scripts})
   if(name STREQUAL "print")
     file(RENAME ${WORK_DIR}/print.prn.png ${WORK_DIR}/print.png)
   endif()
-  if(NOT EXISTS ${WORK_DIR}/${name}.png)
-    message(FATAL_ERROR "${name}.script made no ${name}.png")
+  if(NOT EXISTS ${WORK_DIR}/${made})
+    message(FATAL_ERROR "${script} made no ${made}")
   endif()
-  file(COPY ${WORK_DIR}/${name}.png DESTINATION ${OUT_DIR})
+  file(COPY ${WORK_DIR}/${made} DESTINATION ${OUT_DIR})
 endforeach()

@@ -20,12 +20,17 @@ add_custom_command(OUTPUT ${DEMO_FILES}
 add_custom_target(demo ALL DEPENDS ${DEMO_FILES})
 
 # The README's pictures, dumped by layrun from docs/pictures/*.script into
-# ${CMAKE_BINARY_DIR}/docs; `make readme-pictures` copies them into docs/.
+# ${CMAKE_BINARY_DIR}/docs, and its recordings of NAME.gif.script as
+# NAME.gif; `make readme-pictures` copies them into docs/.
 file(GLOB README_PICTURE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/pictures/*.script)
 set(README_PICTURES)
 foreach(script ${README_PICTURE_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
-  list(APPEND README_PICTURES ${CMAKE_BINARY_DIR}/docs/${name}.png)
+  if(script MATCHES "\\.gif\\.script$")
+    list(APPEND README_PICTURES ${CMAKE_BINARY_DIR}/docs/${name}.gif)
+  else()
+    list(APPEND README_PICTURES ${CMAKE_BINARY_DIR}/docs/${name}.png)
+  endif()
 endforeach()
 set(README_SAMPLE_FILES ${SAMPLES_DIR}/layrun.ttl ${DEMO_FILES} ${PICTURE_LIBRARIES})
 string(REPLACE ";" "|" README_SAMPLE_LIST "${README_SAMPLE_FILES}")

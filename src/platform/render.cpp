@@ -126,8 +126,14 @@ void render_screen(uint32_t* out, int* width, int* height, const render_overlay&
 
 void picture_4_3_part(const uint32_t* screen, int w, int h, const picture_box& box, uint32_t* out) {
     for (int y = box.y; y < box.y + box.h; ++y) {
-        const uint32_t* from = screen + static_cast<size_t>(y * h / PICTURE_4_3_H) * w;
+        const int screen_y = y * h / PICTURE_4_3_H;
         uint32_t* to = out + static_cast<size_t>(y - box.y) * box.w;
+        // A screen row fills two or three rows of the picture: the next is a copy.
+        if (y > box.y && screen_y == (y - 1) * h / PICTURE_4_3_H) {
+            std::memcpy(to, to - box.w, sizeof(uint32_t) * static_cast<size_t>(box.w));
+            continue;
+        }
+        const uint32_t* from = screen + static_cast<size_t>(screen_y) * w;
         for (int x = box.x; x < box.x + box.w; ++x) to[x - box.x] = from[x * w / PICTURE_4_3_W];
     }
 }
