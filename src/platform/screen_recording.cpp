@@ -24,7 +24,7 @@ constexpr int MS_PER_TENTH = 100;
 
 // A rendered screen of `w` x `h` pixels (0x00RRGGBB), as render_screen gives it.
 struct screen_image {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(MAX_SCREEN_PIXELS);
+    std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     const uint32_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * w; }
     uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * w; }
@@ -43,11 +43,30 @@ struct recording {
     int64_t still_cs = 0;           // the time of screens that changed nothing, not yet written
     screen_image canvas;            // the picture as the frames written so far leave it
     std::array<uint8_t, SCREEN_ROWS> dirty{};   // rows where `pending` may differ from `canvas`
-    std::vector<uint32_t> marks = std::vector<uint32_t>(MAX_SCREEN_PIXELS);   // a box's indices at the screen's size
-    std::vector<uint32_t> box = std::vector<uint32_t>(static_cast<size_t>(PICTURE_4_3_W) * PICTURE_4_3_H);
-    std::vector<uint8_t> indices = std::vector<uint8_t>(static_cast<size_t>(PICTURE_4_3_W) * PICTURE_4_3_H);
+    std::vector<uint32_t> marks;     // a box's indices at the screen's size
+    std::vector<uint32_t> box;       // the box in the picture
+    std::vector<uint8_t> indices;    // the same, a byte each, for the GIF
 };
 recording rec;
+
+// The buffers are there only while a recording goes on.
+void take_buffers() {
+    const size_t picture = static_cast<size_t>(PICTURE_4_3_W) * PICTURE_4_3_H;
+    for (screen_image* i : {&rec.screen, &rec.pending, &rec.canvas}) {
+        i->pixels.assign(MAX_SCREEN_PIXELS, 0);
+        i->w = i->h = 0;
+    }
+    rec.marks.assign(MAX_SCREEN_PIXELS, 0);
+    rec.box.assign(picture, 0);
+    rec.indices.assign(picture, 0);
+}
+
+void free_buffers() {
+    for (screen_image* i : {&rec.screen, &rec.pending, &rec.canvas}) std::vector<uint32_t>().swap(i->pixels);
+    std::vector<uint32_t>().swap(rec.marks);
+    std::vector<uint32_t>().swap(rec.box);
+    std::vector<uint8_t>().swap(rec.indices);
+}
 std::set<std::string> recorded_names;   // the names this run has recorded into
 
 // The colour index of an adapter's colour. Each of their channels is one of
@@ -71,6 +90,7 @@ void say(const std::string& text) {
 void fail(const std::string& why) {
     gif_drop(rec.gif);
     rec.gif = nullptr;
+    free_buffers();
     machine_show_state("");
     say("cannot write the recording " + rec.path + ": " + why);
 }
@@ -208,11 +228,11 @@ bool recording_start(const std::string& path, int64_t now_ms) {
         say("cannot write the recording " + path + ": " + why);
         return false;
     }
+    take_buffers();
     rec.start_ms = now_ms;
     rec.afresh = true;
     rec.has_pending = false;
     rec.still_cs = 0;
-    rec.screen.w = rec.screen.h = rec.pending.w = rec.pending.h = rec.canvas.w = rec.canvas.h = 0;
     rec.dirty.fill(0);
     const std::string text = "recording " + path;
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -258,6 +278,7 @@ void recording_stop(int64_t now_ms) {
     std::string why;
     gif_file* gif = rec.gif;
     rec.gif = nullptr;
+    free_buffers();
     machine_show_state("");
     if (!gif_end(gif, &why)) {
         say("cannot write the recording " + rec.path + ": " + why);
@@ -282,5 +303,6 @@ void recording_toggle(int64_t now_ms) {
 void recording_reset() {
     if (rec.gif) gif_drop(rec.gif);
     rec.gif = nullptr;
+    free_buffers();
     recorded_names.clear();
 }

@@ -27,9 +27,10 @@
 // what the frames before left changes nothing: its time goes on in a frame
 // of one transparent pixel, written before the next frame that changes
 // something (so is the time past a frame's longest delay). A frame is
-// written once the next one comes, when its delay is known: the recording holds the screen as last looked at, the
-// frame waiting for its delay and the picture as written so far, at the
-// screen's size, and the box of one frame.
+// written once the next one comes, when its delay is known: while it goes
+// on, the recording holds the screen as last looked at, the frame waiting
+// for its delay and the picture as written so far, at the screen's size,
+// and the box of one frame (about 3.5 MB in all, freed at its end).
 //
 // Messages: a recording started says "recording FILE" on standard error and
 // in the window's title while it lasts; at its end "recorded FILE (12.4 s)";
