@@ -20,9 +20,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -155,6 +155,20 @@ int64_t script_end_ms(const std::string& text) {
     return s.events.empty() ? 0 : s.events.back().time_ms;
 }
 
+// True when `text` says "recorded NAME (S.T s)", S one digit or more, T one.
+bool says_recorded(const std::string& text, const std::string& name) {
+    const std::string head = "recorded " + name + " (";
+    auto digit = [&](size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+        const size_t whole = at + head.size();
+        size_t i = whole;
+        while (digit(i)) ++i;
+        if (i > whole && i < text.size() && text[i] == '.' && digit(i + 1) && text.compare(i + 2, 3, " s)") == 0)
+            return true;
+    }
+    return false;
+}
+
 std::string keys(const std::string& k, int n = 1) { return "key " + k + (n > 1 ? " " + std::to_string(n) : "") + "\n"; }
 
 std::map<std::string, std::string> demo_files() {
@@ -202,7 +216,7 @@ TEST_P(HeadlessRecording, ShowsTheScreensShownForTheScriptsTime) {
     const run_result r = run_layrun(script, files, {"--record", "run.gif"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("recording run.gif"), std::string::npos) << r.err;
-    EXPECT_TRUE(std::regex_search(r.err, std::regex("recorded run\\.gif \\([0-9]+\\.[0-9] s\\)"))) << r.err;
+    EXPECT_TRUE(says_recorded(r.err, "run.gif")) << r.err;
     EXPECT_TRUE(names_with(r.dir, "tmp-record").empty());
 
     const char* dumps[] = {"menu.png", "list.png", "loaded.png", "after.png"};
@@ -390,8 +404,8 @@ TEST(WindowRecording, ShiftPrintScreenStartsAndStopsARecording) {
     draw_stripes(2);
     draw_stripes(3);
     shift_print_screen();
-    EXPECT_TRUE(std::regex_match(window_title(), std::regex("layrun - recorded layrun-2\\.gif \\([0-9]+\\.[0-9] s\\)")))
-        << window_title();
+    EXPECT_EQ(window_title().rfind("layrun - ", 0), 0u) << window_title();
+    EXPECT_TRUE(says_recorded(window_title(), "layrun-2.gif")) << window_title();
     EXPECT_EQ(read_scratch_file("layrun-1.gif"), "someone else's");
     const played_gif first = play_gif(read_scratch_file("layrun-2.gif"));
     ASSERT_TRUE(first.read) << first.why;

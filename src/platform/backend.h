@@ -67,7 +67,8 @@ public:
     // window shows it in its title for a few seconds.
     virtual void announce(const std::string& /*text*/) {}
     // A state the user should see while it lasts (a recording under way):
-    // the window keeps it in its title, after any result announced; "" ends it.
+    // the window keeps it in its title, in place of a result announced
+    // before, and goes back to it after one announced later; "" ends it.
     virtual void show_state(const std::string& /*text*/) {}
     // Shuts down before the process ends.
     virtual void shutdown() {}

@@ -27,12 +27,16 @@
 // and a .png dump also brings a picture of the canvas as it shows the
 // screen then, NAME.canvas.png, with NAME.canvas.txt saying where it shows
 // the text cursor and the driver's pointer over the screen.
+//
+// The page's Record button starts and stops a recording of the screen
+// (screen_recording.h), carried out in the wait as the page's events are
+// (web_gif.h).
 #include "platform/backend.h"
 #include "platform/idle_pacing.h"
 #include "platform/paced_backend.h"
 #include "platform/platform.h"
-#include "platform/script.h"
 #include "platform/screen_recording.h"
+#include "platform/script.h"
 #include "platform/script_player.h"
 #include "platform/video.h"
 #include "web_files.h"

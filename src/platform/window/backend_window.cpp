@@ -40,6 +40,9 @@
 //
 // Closing the window is the program's to allow (machine_close_requested).
 //
+// PrintScreen saves a screenshot; Shift+PrintScreen starts a recording of the
+// screen and stops it (screen_recording.h), the title saying so meanwhile.
+//
 // Ending signals (host_signals.h) are looked at after each fetch of the host
 // events, so that one that came during a sleep ends the program when the
 // sleep ends, as a closed window does.
@@ -53,8 +56,8 @@
 #include "platform/idle_pacing.h"
 #include "platform/paced_backend.h"
 #include "platform/platform.h"
-#include "platform/script.h"
 #include "platform/screen_recording.h"
+#include "platform/script.h"
 #include "platform/script_player.h"
 #include "platform/video.h"
 #include "window_icons.h"
