@@ -281,6 +281,23 @@ TEST(HeadlessRecording, ThePictureToolsRecordToo) {
     }
 }
 
+// A screen shown for longer than a GIF frame's delay can say (655.35 s)
+// goes on in frames that change nothing: the time still adds up.
+TEST(HeadlessRecording, AScreenShownForLongGoesOnInFramesThatChangeNothing) {
+    const std::string script = "wait 1000000\n" + keys("Space") + "wait 300\n" + keys("Right") + keys("Down") +
+                               keys("Down", 5) + keys("Enter");
+    const run_result r = run_layrun(script, demo_files(), {"--record", "long.gif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const played_gif gif = play_gif(r.file("long.gif"));
+    ASSERT_TRUE(gif.read) << gif.why;
+    EXPECT_GE(gif.total_cs() * 10, script_end_ms(script));
+    EXPECT_LE(gif.total_cs() * 10, script_end_ms(script) + RECORD_FRAME_MS + SCRIPT_EVENT_GAP_MS);
+    ASSERT_GE(gif.frames.size(), 3u);
+    EXPECT_EQ(gif.frames[0].delay_cs, RECORD_MAX_DELAY_CS) << "the title, as long as a frame can say";
+    EXPECT_FALSE(gif.frames[1].changed) << "the title's time goes on";
+    EXPECT_TRUE(gif.frames[2].changed);
+}
+
 // A place that cannot be written, and a disk that fails at each step of the
 // file: the program says so on standard error and goes on to its end as
 // without the recording; nothing is left under the name (an older file of

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,6 +49,7 @@ struct recording {
     std::vector<uint8_t> indices;    // the same, a byte each, for the GIF
 };
 recording rec;
+std::set<std::string> recorded_names;   // the names this run has recorded into
 
 // The buffers are there only while a recording goes on.
 void take_buffers() {
@@ -67,7 +69,6 @@ void free_buffers() {
     std::vector<uint32_t>().swap(rec.box);
     std::vector<uint8_t>().swap(rec.indices);
 }
-std::set<std::string> recorded_names;   // the names this run has recorded into
 
 // The colour index of an adapter's colour. Each of their channels is one of
 // 00, 55, AA and FF, so the top two bits of the three make a key of six bits.
