@@ -25,6 +25,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -337,14 +339,20 @@ TEST(HeadlessRecording, AFileThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
     }
 }
 
-// A recording left by a killed program (its temporary file) goes at the
-// next start in that folder; one of a program still running stays.
+// A recording left by a killed program (its temporary file, whose lock is
+// free) goes at the next start in that folder; one that a live program
+// still writes (holding its lock) stays.
 TEST(HeadlessRecording, AKilledRecordingIsTidiedAway) {
     const std::string leftover = "layrun-1.gif.tmp-record-999999999";
-    const std::string running = "layrun-2.gif.tmp-record-" + std::to_string(static_cast<long>(getppid()));
-    const run_result r = run_layrun(keys("Space") + "wait 100\n", {{leftover, "GIF89a"}, {running, "GIF89a"}});
+    const std::string live = "layrun-2.gif.tmp-record-" + std::to_string(static_cast<long>(getpid()));
+    run_result r = prepare_run({{leftover, "GIF89a"}, {live, "GIF89a"}});
+    const int fd = ::open((r.dir + "/" + live).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    r = run_again(r, LAYRUN_BINARY, keys("Space") + "wait 100\n");
+    ::close(fd);
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(names_with(r.dir, "tmp-record"), std::vector<std::string>{running});
+    EXPECT_EQ(names_with(r.dir, "tmp-record"), std::vector<std::string>{live});
 }
 
 // ---------------------------------------------------------------- the window
