@@ -1,7 +1,7 @@
 #pragma once
 // The files of ours that lie beside the user's while a program writes
-// (internal to the platform layer; the DOS files and the printer's job files
-// use them):
+// (internal to the platform layer; the DOS files, the printer's job files
+// and the recordings of the screen use them):
 //
 // - NAME.tmp-PID (a print job's: DEST.tmp-print-PID; a recording of the
 //   screen's: FILE.tmp-record-PID): a file being written, which takes NAME's
