@@ -27,6 +27,11 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of the heap's bytes in use (its allocator
+// interface; g++ ships the runtime without the header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -40,6 +45,12 @@ int count_of(const std::string& text, const std::string& what) {
     return n;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Built with AddressSanitizer, the resident size grows with the blocks its
+// quarantine keeps after they are freed, so it says nothing of the program:
+// the heap's bytes in use do, in kB.
+long resident_kb() { return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024); }
+#else
 // The resident size of this process in kB (VmRSS), read without taking any
 // memory from the heap, so that the reading itself does not move it; -1 when
 // it cannot be read.
@@ -54,6 +65,7 @@ long resident_kb() {
     const char* line = std::strstr(buf, "VmRSS:");
     return line ? std::strtol(line + 6, nullptr, 10) : -1;
 }
+#endif
 
 // What the tick hook sees of the replay.
 struct soak_watch {
