@@ -137,21 +137,6 @@ TEST(EditorScenario, KeyboardOnly) {
 
 // ---------------------------------------------------------------- mouse
 
-// Menu steering with the mouse: one arrow key per poll of accumulated motion.
-struct mouse_menu {
-    std::string script;
-    mouse_menu& step(int dx, int dy) {
-        script += "mouse move " + std::to_string(dx) + " " + std::to_string(dy) + "\nwait 200\n";
-        return *this;
-    }
-    mouse_menu& create_item(int item) {
-        step(40, 0).step(40, 0).step(0, 60);
-        for (int i = 0; i < item; ++i) step(0, 60);
-        script += "mouse click left\nwait 200\n";
-        return *this;
-    }
-};
-
 TEST(EditorScenario, MouseOnly) {
     mouse_menu menu;
     std::string s = "mouse click left\nwait 200\n";  // the title screen

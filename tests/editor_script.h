@@ -73,3 +73,21 @@ struct mouse_walk {
         return *this;
     }
 };
+
+// Menu steering with the mouse: one arrow key per poll of accumulated motion.
+struct mouse_menu {
+    std::string script;
+    mouse_menu& step(int dx, int dy) {
+        script += "mouse move " + std::to_string(dx) + " " + std::to_string(dy) + "\nwait 200\n";
+        return *this;
+    }
+    // Item `item` of menu `menu` (Info 0 .. Library 4) from the freshly drawn bar, clicked.
+    mouse_menu& item(int menu, int item) {
+        for (int i = 0; i < menu; ++i) step(40, 0);
+        step(0, 60);
+        for (int i = 0; i < item; ++i) step(0, 60);
+        script += "mouse click left\nwait 200\n";
+        return *this;
+    }
+    mouse_menu& create_item(int n) { return item(2, n); }
+};

@@ -4,6 +4,7 @@
 // input that the script does not give, and leave the same dumps and files as
 // the headless run. The scripts leave generous time for the work; how fast
 // it goes is the benchmarks' business.
+#include "editor_script.h"
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,87 @@ TEST(WindowAutoRun, ASequenceReplayedOnceEndsByItself) {
                                "wait 4000\ndump replayed.txt\n" + keys("Esc") + dump_picture + quit;
     expect_same_in_window(replay, files, {}, {"replayed.txt", "picture.pix"});
 }
+
+// ---------------------------------------------------------------- the mouse in every tool
+
+// The mouse's ways through the screens, in the window as headless: the menus
+// steered by motion and a click, and every tool worked by the mouse (keys
+// only where a tool reads them: letters, a caption, "-" and "@"). Each case
+// ends with the layout saved as M, so that M.LYT (the track and the
+// switches) and M.SCR (the picture) show what the tool did; a dump inside
+// the tool shows its status column too.
+struct mouse_case {
+    const char* name;
+    uint8_t display;
+    int menu, item;        // the tool, by the menu bar
+    std::string before;    // what is done first (in the Layout tool)
+    std::string inside;    // in the tool, before the right button leaves it
+    const char* dump;      // the dump taken at the end of `inside`, or null
+};
+
+std::string click(int x, int y) { return mouse_walk().click_at(x, y).wait(100).script; }
+std::string cell(int col, int row) { return click(8 * col + 2, 8 * row + 5); }
+std::string piece(int code) { return click(316, 10 * code + 4); }
+// The left button held from the first cell to the last along a row.
+std::string drag_row(int row, int from, int to) {
+    std::string s = "mouse at " + std::to_string(8 * from + 2) + " " + std::to_string(8 * row + 5) + "\nmouse down left\n";
+    for (int c = from + 1; c <= to; ++c) s += "mouse at " + std::to_string(8 * c + 2) + " " + std::to_string(8 * row + 5) + "\n";
+    return s + "mouse up left\nwait 100\n";
+}
+std::string in_tool(int menu, int item, const std::string& inside) {
+    return mouse_menu().item(menu, item).script + "wait 300\n" + inside + "wait 300\nmouse click right\nwait 300\n";
+}
+
+// A switch at (10, 12) in a straight line along row 12.
+const std::string a_switch = piece(1) + drag_row(12, 4, 9) + drag_row(12, 11, 16) + piece(9) + cell(10, 12);
+
+std::vector<mouse_case> mouse_cases() {
+    return {
+        {"TrackAndPalette", 5, 2, 0, "",
+         piece(1) + drag_row(12, 2, 20) + piece(2) + cell(21, 13) + cell(21, 14) + piece(9) + cell(10, 12) +
+             click(316, 180) + cell(25, 5) + piece(0) + cell(5, 12),
+         "track.pix"},
+        {"Labels", 5, 2, 1, in_tool(2, 0, a_switch), cell(10, 12) + "key a\n" + cell(30, 3), "label.pix"},
+        {"Stations", 5, 2, 2, "", cell(5, 5) + "wait 200\nkey r\nwait 200\n" + cell(20, 15) + "wait 200\n", nullptr},
+        {"PaintSwatchPenLineAndBox", 5, 2, 3, "",
+         "key g\n" + click(316, 20) + click(130, 110) + "mouse at 136 110\nmouse at 142 112\nmouse at 150 114\nwait 300\n" +
+             click(150, 114) + "wait 200\nmouse at 200 60\nkey -\nwait 200\nkey a\n" + click(316, 28) + click(60, 45) +
+             "wait 200\n" + click(60, 45) + "wait 200\nmouse at 128 106\nkey @\nmouse at 140 116\nwait 300\nkey @\n",
+         "paint.pix"},
+        {"PaintInEga", 13, 2, 3, "", click(316, 116) + click(60, 45) + "wait 200\n" + click(60, 45), "paint.pix"},
+        {"ColorFill", 5, 2, 4, in_tool(2, 0, piece(1) + drag_row(12, 0, 38)),
+         click(316, 20) + click(100, 50) + "wait 500\n" + click(316, 12) + click(200, 150) + "wait 500\n", "fill.pix"},
+        {"Text", 5, 2, 5, "",
+         "key B\nkey H\nkey D\nwait 300\n" + click(316, 20) + click(40, 60) + "type HI THERE\nkey Enter\n" +
+             click(40, 100) + "type 2\nkey Enter\n",
+         "text.pix"},
+        {"GalleryAndPlacement", 5, 4, 0, "",
+         click(150, 110) + "wait 200\n" + click(50, 60) + "wait 300\n" + click(250, 150) + "wait 300\nkey Tab\nwait 300\n" +
+             click(100, 40) + "wait 200\n" + click(150, 30) + "wait 300\n",
+         nullptr},
+    };
+}
+
+void PrintTo(const mouse_case& c, std::ostream* os) { *os << c.name; }
+
+class WindowMouse : public ::testing::TestWithParam<mouse_case> {};
+
+TEST_P(WindowMouse, EveryToolAsHeadless) {
+    const mouse_case& c = GetParam();
+    const std::string title = "mouse click left\nwait 300\n";
+    std::string inside = c.inside;
+    if (c.dump) inside += "wait 300\ndump " + std::string(c.dump) + "\n";
+    const std::string save = mouse_menu().item(1, 1).script + "type M\nkey Enter\nwait 500\nkey Space\nwait 300\n";
+    const std::string script = title + c.before + in_tool(c.menu, c.item, inside) + save + mouse_menu().item(1, 5).script;
+    std::vector<std::string> compared = {"M.LYT", "M.SCR"};
+    if (c.dump) compared.push_back(c.dump);
+    expect_same_in_window(script,
+                          {{"layrun.ini", settings_bytes(c.display, 1, 0, 4)}, {"treescga.pic", library("treescga.pic")}},
+                          {}, compared);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, WindowMouse, ::testing::ValuesIn(mouse_cases()),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- drawing and files
 

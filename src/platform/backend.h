@@ -63,6 +63,11 @@ public:
     virtual void mouse_reset() {}
     // The program asked the driver for its buttons, position or motion.
     virtual void mouse_read() {}
+    // The driver told the program of a button's press or release that it
+    // had not been told of: the program found input, and acts on it next
+    // (a loop that saw a button go down still asks for the click), so its
+    // polls that follow are not polls without result.
+    virtual void input_found() {}
     // A result the user should see where they look (a print job's): the
     // window shows it in its title for a few seconds.
     virtual void announce(const std::string& /*text*/) {}

@@ -11,6 +11,7 @@ struct mouse_state {
     int show_count = -1;      // pointer shown when 0
     int x = 320, y = 100;
     int buttons = 0;
+    int told_buttons = 0;     // the buttons down as the program was last told of them
     int presses[2] = {0, 0};
     int releases[2] = {0, 0};
     int press_x[2] = {0, 0}, press_y[2] = {0, 0};
@@ -33,6 +34,14 @@ mouse_state mouse;
 // movement while the routine runs is reported when it returns.
 bool at_input_step = false;
 bool in_event_routine = false;
+
+// The buttons down are reported to the program (functions 3, 5 and 6), with
+// `counted` presses or releases: news of them is input found.
+void tell_buttons(bool counted) {
+    if (!counted && mouse.buttons == mouse.told_buttons) return;
+    mouse.told_buttons = mouse.buttons;
+    machine_backend().input_found();
+}
 
 void call_event_routine() {
     while (mouse.moved && !in_event_routine) {
@@ -163,6 +172,7 @@ void mouse_driver_call(int* ax, int* bx, int* cx, int* dx) {
         *bx = mouse.buttons;
         *cx = mouse.x;
         *dx = mouse.y;
+        tell_buttons(false);
         break;
     case 5:
     case 6: {
@@ -173,6 +183,7 @@ void mouse_driver_call(int* ax, int* bx, int* cx, int* dx) {
         *bx = count;
         *cx = press ? mouse.press_x[b] : mouse.release_x[b];
         *dx = press ? mouse.press_y[b] : mouse.release_y[b];
+        tell_buttons(count > 0);
         count = 0;
         break;
     }

@@ -36,6 +36,10 @@ public:
     void mouse_read() override {
         if (player_) player_->mouse_read();
     }
+    // The polls after it take a millisecond each again, so that what the
+    // program asks next (a click's key after the button it saw go down) is
+    // answered at once, not after a sleep until the next host event.
+    void input_found() override { polls_.restart(); }
 
 protected:
     // What wakes a wait before its time: a key; any input.

@@ -263,9 +263,18 @@ void paint_tool() {
     for (bool done = false; !done;) {
         const bool button = using_mouse() && mouse_button_event();
         if (kbhit() || button) {
+            // With the mouse a command acts where the pointer is as it is
+            // read, at the click (the hand moves on at once); then the tool
+            // pauses against a bouncing button. A held left button gives
+            // Space at every read: the pause lasts until it is up, so that a
+            // click held longer than the pause gives the pen one turn, not
+            // two. Clicks that come meanwhile stay counted for the next read.
             const int key = tool_key();
-            if (using_mouse()) pause_ms(paint_debounce_ms);
             done = act(s, key);
+            if (using_mouse()) {
+                pause_ms(paint_debounce_ms);
+                while (!done && key == KEY_SPACE && (mouse_buttons() & 1)) kbhit();
+            }
         } else if (s.anchored) {
             flash_box(s);
         }
