@@ -299,6 +299,30 @@ TEST(PaintTool, MousePenNeverTouchesTheStatusColumn) {
     EXPECT_EQ(moved[110 * 321 + 306], '1');
 }
 
+// A mouse command acts where the click was, though the hand moves on at
+// once; a click held longer than the tool's pause turns the pen once.
+TEST(PaintTool, MouseActsAtTheClickAndOnceAClick) {
+    const struct {
+        const char* what;
+        std::string script;
+        int colour;       // paint_colour at the end
+        int x, y, seen;   // a pixel and its colour
+    } cases[] = {
+        {"a swatch clicked, the pointer gone 20 ms later", "mouse at 316 28\nmouse click left\nmouse at 60 45\nwait 300\n",
+         3, 60, 45, 0},
+        {"the pen put down by a click held 270 ms paints on",
+         "mouse at 60 45\nmouse down left\nwait 250\nmouse up left\nwait 100\nmouse at 80 45\nwait 300\n", 1, 80, 45, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start("wait 200\n" + c.script + "mouse click right\nwait 300\n", 5, {}, 1);
+        run_command(paint_tool);
+        EXPECT_EQ(paint_colour, c.colour);
+        show_picture();
+        EXPECT_EQ(pixel(c.x, c.y), c.seen);
+    }
+}
+
 // ---------------------------------------------------------------- fill
 
 TEST(FillTool, WalksTheCursorColumnNotTheWholeRegion) {
