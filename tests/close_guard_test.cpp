@@ -63,6 +63,8 @@ TEST(CloseGuard, NothingChangedClosesAtOnce) {
         {"at the title", ""},
         {"in the menu bar", "key Space\n"},
         {"after entering and leaving a tool", "key Space\nkey Right 2\nkey Down\nkey Enter\nkey Esc\n"},
+        {"after the blank piece stamped on an empty cell", "key Space\nkey Right 2\nkey Down\nkey Enter\nkey Space\nwait 200\n"},
+        {"after a piece laid and taken back", lay_a_piece + "key #26\nwait 200\n"},
         {"after a save", lay_a_piece + "key Esc\nkey Right\nkey Down\nkey Down\nkey Enter\ntype KEEP\nkey Enter\nwait 200\n"
                                        "key Space\n"},
     };

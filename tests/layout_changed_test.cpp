@@ -1,7 +1,8 @@
 // Whether the layout holds work that is in no file (layout_changed, and the
-// platform's platform_has_unsaved_work beside it): each editing tool's action
-// marks it, only entering and leaving a tool does not, and a save, a load and
-// an erase that succeed clear it while failed ones leave it.
+// platform's platform_has_unsaved_work beside it): an editing action that
+// changes the layout marks it, one that changes nothing and entering and
+// leaving a tool do not, and a save, a load and an erase that succeed clear
+// it while failed ones leave it.
 #include "editor_script.h"
 #include "fault_injection.h"
 #include "harness.h"
@@ -31,6 +32,8 @@ TEST(LayoutChanged, EditingActionsMarkItAndVisitsDoNot) {
     track.lay(CELL_STRAIGHT_H, 5, 5).key("Esc");
     keyboard_walk label;   // a switch at (5, 5), labelled a
     label.to_cell(5, 5).key("Space").text("a").key("Esc");
+    keyboard_walk undone;   // a piece laid, then the blank piece stamped over it
+    undone.lay(CELL_STRAIGHT_H, 8, 8).lay(CELL_EMPTY, 8, 8).key("Esc");
     const struct {
         const char* what;
         std::string script;
@@ -39,6 +42,8 @@ TEST(LayoutChanged, EditingActionsMarkItAndVisitsDoNot) {
     } cases[] = {
         {"a track piece laid", track.script, layout_tool, true},
         {"the layout tool visited", "key Esc\n", layout_tool, false},
+        {"the blank piece stamped on an empty cell", "key Space\nkey Esc\n", layout_tool, false},
+        {"a piece laid and stamped over with the blank piece", undone.script, layout_tool, false},
         {"a switch labelled", label.script, label_tool, true},
         {"the label tool visited", "key Esc\n", label_tool, false},
         {"a station placed", "key Space\nkey Esc\n", station_tool, true},
@@ -59,12 +64,14 @@ TEST(LayoutChanged, EditingActionsMarkItAndVisitsDoNot) {
 }
 
 TEST(LayoutChanged, KeptBySaveLoadAndEraseThatSucceed) {
-    keyboard_walk track;
+    keyboard_walk track, more, again;
     track.lay(CELL_STRAIGHT_H, 5, 5).key("Esc");
+    more.lay(CELL_STRAIGHT_H, 6, 5).key("Esc");
+    again.lay(CELL_STRAIGHT_H, 5, 5).key("Esc");   // what the layout holds there already
     // File > Save as PLAN and its message; File > Load of PLAN and its
     // message; Erase with Y.
-    start_layrun(track.script + "type PLAN\nkey Enter\nkey Space\n" + track.script + "key Enter\nkey Space\n" +
-                 track.script + "key y\n");
+    start_layrun(track.script + "type PLAN\nkey Enter\nkey Space\n" + more.script + "key Enter\nkey Space\n" +
+                 again.script + more.script + "key y\n");
     run_command(layout_tool);
     ASSERT_TRUE(unsaved());
     run_command(file_save);
@@ -73,6 +80,8 @@ TEST(LayoutChanged, KeptBySaveLoadAndEraseThatSucceed) {
     ASSERT_TRUE(unsaved());
     run_command(file_load);
     EXPECT_FALSE(unsaved()) << "loaded";
+    run_command(layout_tool);
+    EXPECT_FALSE(unsaved()) << "a piece laid where the loaded layout has it already";
     run_command(layout_tool);
     ASSERT_TRUE(unsaved());
     run_command(erase_command);

@@ -42,9 +42,12 @@ inline bool is_switch_code(int code) { return code >= CELL_SWITCH_H_WS && code <
 inline bool letter_in_use(int k) { return switch_pos[k][0] != LETTER_UNUSED; }
 
 // Whether the layout, the model and its picture, holds work that is in no
-// file: each editing action of a tool marks it changed, a save or a load that
-// succeeds and an erase mark it kept. The platform is told of every change,
-// so that a host the user can close from outside asks before the work goes.
+// file: a tool marks it changed as it draws, a save or a load that succeeds
+// and an erase mark it kept, and when an action ends and at each undo and
+// redo the editor's history settles it by what the layout holds: changed
+// exactly when it differs from the layout last kept (undo.h). The platform
+// is told of every change, so that a host the user can close from outside
+// asks before the work goes.
 void layout_edited();
 void layout_kept();
 bool layout_changed();

@@ -9,6 +9,13 @@
 // again, the label prompts, a Save naming the layout), so their runs keep
 // both sides, and a byte is put back only where it still holds what the step
 // left there.
+//
+// Whether the layout is changed follows from what it holds: the history
+// keeps the image of the layout as it was last saved, loaded or erased
+// (taken at the first action or undo after that, while nothing has changed
+// it), and each completed action, undo and redo compares the layout with it.
+// The status column below row 0 does not count: the tools draw their panels
+// and prompts there and blank it as they leave.
 #include "undo.h"
 
 #include "io/io.h"
@@ -129,15 +136,15 @@ using undo_step = std::vector<uint8_t>;
 uint8_t before[STATE_BYTES];
 uint8_t after[STATE_BYTES];
 
+uint8_t kept[STATE_BYTES];      // the layout as last saved, loaded or erased
+bool kept_known = false;        // whether `kept` holds it
+
 std::vector<undo_step> steps;   // the oldest first
 int done = 0;                   // steps[0 .. done) can be undone, the rest redone
-long dropped = 0;               // steps let go at the bottom, so that positions stay
-long kept_at = 0;               // the position where the layout was last unchanged; -1 none
 unsigned replacements_seen = 0;
 bool action_open = false;
+bool changed_at_begin = false;
 int action_place = PICTURE_STORED;
-
-long position() { return dropped + done; }
 
 void put16(undo_step& s, int v) {
     s.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -207,19 +214,42 @@ void check_replacement() {
     if (layout_replacements() != replacements_seen) undo_forget();
 }
 
-void note_kept() {
-    if (!layout_changed()) kept_at = position();
+// Unchanged, the layout is the one kept: its image is taken while it is.
+void note_kept(const uint8_t* image) {
+    if (layout_changed()) return;
+    std::memcpy(kept, image, sizeof kept);
+    kept_known = true;
+}
+
+// True when `image` holds another layout than the one kept: another
+// picture, grid or switch table (the name aside, and the status column's
+// panel rows, which belong to the tools).
+bool differs_from_kept(const uint8_t* image) {
+    if (!kept_known) return true;
+    for (int o = 0; o < NAME_AT; ++o) {
+        if (image[o] == kept[o]) continue;
+        int x = 0, y = 0;
+        if (o < GRID_AT && (!first_pixel(o, &x, &y) || byte_kind(o) == PANEL_COLUMN)) continue;
+        return true;
+    }
+    return false;
+}
+
+// The layout became `image`: changed, or as it was kept.
+void settle_changed(const uint8_t* image) {
+    if (differs_from_kept(image))
+        layout_edited();
+    else
+        layout_kept();
 }
 
 void push_step(undo_step&& s) {
-    if (kept_at > position()) kept_at = -1;   // among the steps undone, which go now
     steps.resize(static_cast<size_t>(done));
     steps.push_back(std::move(s));
     ++done;
     if (done > UNDO_STEPS) {
         steps.erase(steps.begin());
         --done;
-        ++dropped;
     }
 }
 
@@ -227,8 +257,9 @@ void push_step(undo_step&& s) {
 
 void undo_begin(int place) {
     check_replacement();
-    note_kept();
     capture(before, place);
+    note_kept(before);
+    changed_at_begin = layout_changed();
     action_open = true;
     action_place = place;
 }
@@ -238,9 +269,18 @@ void undo_end() {
     action_open = false;
     capture(after, action_place);
     undo_step s = make_step(action_place);
-    if (s.empty()) return;
-    push_step(std::move(s));
-    note_kept();   // an Erase leaves nothing to lose
+    if (!kept_known) {
+        note_kept(after);   // an Erase: what it leaves is the layout kept
+    } else if (s.empty()) {
+        // Nothing changed: the layout is as changed as it was.
+        if (changed_at_begin)
+            layout_edited();
+        else
+            layout_kept();
+    } else {
+        settle_changed(after);
+    }
+    if (!s.empty()) push_step(std::move(s));
 }
 
 void undo_begin_under_pointer(int place) {
@@ -261,8 +301,7 @@ void undo_forget() {
     steps.clear();
     steps.shrink_to_fit();
     done = 0;
-    dropped = 0;
-    kept_at = layout_changed() ? -1 : 0;
+    kept_known = false;   // a load or an erase keeps another layout
     replacements_seen = layout_replacements();
 }
 
@@ -275,7 +314,8 @@ void undo_command(int key, int place) {
         putcnb(7);
         return;
     }
-    note_kept();
+    capture(after, place);
+    note_kept(after);
     if (undo) {
         apply(steps[static_cast<size_t>(done - 1)], true, place);
         --done;
@@ -283,10 +323,8 @@ void undo_command(int key, int place) {
         apply(steps[static_cast<size_t>(done)], false, place);
         ++done;
     }
-    if (position() == kept_at)
-        layout_kept();
-    else
-        layout_edited();
+    capture(after, place);
+    settle_changed(after);
 }
 
 void undo_command_under_pointer(int key, int place) {
@@ -299,7 +337,7 @@ int undo_steps() { return done; }
 int redo_steps() { return static_cast<int>(steps.size()) - done; }
 
 size_t undo_memory_bytes() {
-    size_t bytes = sizeof before + sizeof after + steps.capacity() * sizeof(undo_step);
+    size_t bytes = sizeof before + sizeof after + sizeof kept + steps.capacity() * sizeof(undo_step);
     for (const undo_step& s : steps) bytes += s.capacity();
     return bytes;
 }

@@ -36,7 +36,9 @@ enum : int {
 // An action begins and ends: the picture and the model as they are then make
 // its step. Both with the tool's pointer off the picture; the _under_pointer
 // forms take the pointer away for the moment and put it back. An action
-// that changed nothing makes no step.
+// that changed nothing makes no step. At its end the layout counts as
+// changed exactly when it differs from the layout last saved, loaded or
+// erased (an action that changed nothing leaves it as it was).
 // The step is taken where the action began.
 void undo_begin(int place);
 void undo_end();
@@ -54,8 +56,8 @@ bool is_undo_key(int key);
 // they were, on the screen too where `place` says it is shown. The caller
 // has its pointer off the picture and no action begun (the paint tool ends
 // the stroke under way first, the label tool refuses while a letter waits
-// for its cell). The layout counts as unchanged again where the history
-// comes back to where it was last saved, loaded or erased, else as changed.
+// for its cell). The layout then counts as changed exactly when it differs
+// from the layout last saved, loaded or erased.
 void undo_command(int key, int place);
 // The same for a tool whose pointer is on the picture: the pointer is taken
 // away for the moment and put back.
