@@ -40,11 +40,12 @@ TEST(UndoInTheMenuBar, TakesBackToolsAndEraseAndDoesThemAgain) {
         std::string script = menu_item(CREATE_MENU, CREATE_LAYOUT) + track.script + dump_picture("track.pix");
         script += menu_item(CREATE_MENU, CREATE_LABELS) + label.script + menu_item(CREATE_MENU, CREATE_STATIONS) +
                   station.script + dump_picture("all.pix");
+        // The layout tool blanks the status column, and so the label's
+        // prompt there, as it ends: the picture before the undos.
+        script += dump_picture("left.pix");
         script += "key #26\nkey #26\n" + dump_picture("undone.pix");   // the station and the label go
         script += "key #25\nkey #25\n" + dump_picture("redone.pix");
-        // The layout tool blanks the status column, and so the label's
-        // prompt there, as it ends: the picture just before the Erase.
-        script += dump_picture("kept.pix");
+        script += dump_picture("kept.pix");   // the picture just before the Erase
         script += menu_item(CREATE_MENU, CREATE_ERASE) + "key y\n" + dump_picture("erased.pix");
         script += "key #26\n" + dump_picture("unerased.pix");
         script += "key #26\n" + dump_picture("still.pix");   // nothing before the Erase: the bell
@@ -53,7 +54,8 @@ TEST(UndoInTheMenuBar, TakesBackToolsAndEraseAndDoesThemAgain) {
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(r.file("all.pix").size(), 200u * 321u);
         EXPECT_EQ(r.file("undone.pix"), r.file("track.pix"));
-        EXPECT_EQ(r.file("redone.pix"), r.file("all.pix"));
+        EXPECT_NE(r.file("left.pix"), r.file("all.pix")) << "the prompt blanked";
+        EXPECT_TRUE(r.file("redone.pix") == r.file("left.pix")) << "the redo brings back no prompt that was blanked";
         EXPECT_NE(r.file("erased.pix"), r.file("kept.pix"));
         EXPECT_EQ(r.file("unerased.pix"), r.file("kept.pix"));
         EXPECT_EQ(r.file("still.pix"), r.file("kept.pix"));

@@ -440,6 +440,32 @@ TEST(UndoHistory, AToolsPanelInTheStatusColumnStaysItsOwn) {
     }
 }
 
+// The label's prompt, blanked by the next tool as it leaves, is no longer the
+// label step's: an undo of both steps and a redo of both in the menu bar
+// give back the picture as it was after the second, the column blank.
+TEST(UndoHistory, ARedoGivesBackThePictureAsItWasAfterEachStep) {
+    for (int mode : {5, 13}) {
+        SCOPED_TRACE(mode);
+        keyboard_walk track;
+        track.lay(CELL_SWITCH_H_ES, 8, 5).key("Esc");
+        keyboard_walk label;
+        label.to_cell(8, 5).key("Space").key("a").key("Esc");
+        keyboard_walk stamp;
+        stamp.lay(CELL_STRAIGHT_H, 22, 12).key("Esc");
+        start(track.script + label.script + stamp.script, mode);
+        run_command(layout_tool);
+        run_command(label_tool);
+        run_command(layout_tool);
+        const std::string stamped = layout_bytes();
+        for (int key : {KEY_UNDO, KEY_UNDO, KEY_REDO, KEY_REDO}) undo_command(key, PICTURE_STORED);
+        EXPECT_EQ(first_difference(layout_bytes(), stamped), "");
+        for (int key : {KEY_UNDO, KEY_UNDO}) undo_command(key, PICTURE_STORED);
+        EXPECT_EQ(grid_cell(8, 5), CELL_SWITCH_H_ES) << "the label and the stamp taken back";
+        EXPECT_EQ(switch_pos[0][0], LETTER_UNUSED);
+        EXPECT_EQ(grid_cell(22, 12), CELL_EMPTY);
+    }
+}
+
 // ---------------------------------------------------------------- keys that keep their meaning
 
 TEST(UndoKeys, KeepTheirMeaningWhereTheyHaveOne) {

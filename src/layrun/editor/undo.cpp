@@ -8,7 +8,9 @@
 // also change outside steps (a tool's panel drawn over the column and blanked
 // again, the label prompts, a Save naming the layout), so their runs keep
 // both sides, and a byte is put back only where it still holds what the step
-// left there.
+// left there; one that holds something else has been changed outside the
+// steps since, and the step lets it go, so that a redo never brings back
+// what the undo did not take away.
 //
 // Whether the layout is changed follows from what it holds: the history
 // keeps the image of the layout as it was last saved, loaded or erased
@@ -196,16 +198,26 @@ void apply(undo_step& s, bool undo, int place) {
             at += length;
             continue;
         }
-        const uint8_t* old_side = &s[at];
-        const uint8_t* new_side = &s[at + length];
+        uint8_t* old_side = &s[at];
+        uint8_t* new_side = &s[at + length];
         at += 2 * length;
         // The column's bytes taken under a panel belong to that panel's kind
         // of tool; those taken without one, to the picture.
         if (kind == PANEL_COLUMN && (s[0] != 0) != panel_now) continue;
         const uint8_t* from = undo ? new_side : old_side;
         const uint8_t* to = undo ? old_side : new_side;
-        for (int k = 0; k < length; ++k)
-            if (*layout.byte(offset + k) == from[k]) layout.put(offset + k, to[k]);
+        for (int k = 0; k < length; ++k) {
+            const uint8_t now = *layout.byte(offset + k);
+            if (now == from[k]) {
+                layout.put(offset + k, to[k]);
+            } else {
+                // Changed outside the steps since (a tool blanked the column
+                // as it left, a save named the layout): the byte is no
+                // longer this step's, and neither an undo nor a redo of it
+                // puts anything there again.
+                old_side[k] = new_side[k] = now;
+            }
+        }
     }
 }
 
