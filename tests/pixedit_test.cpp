@@ -291,20 +291,29 @@ TEST(Pixedit, ScreensAndTheBell) {
 }
 
 TEST(Pixedit, InterruptedReviewKeepsTheLibraryUnderItsName) {
-    // The program ends before the library is finished (here the script ends;
-    // closing the window is the same): the half-written new library is
-    // dropped and the library as it was is back under its own name, where
-    // layrun finds it, with no backup or temporary file left.
-    const std::string lib = record(0, 1) + record(1, 2);
-    auto r = run(open_library('a', 'a') + keys({"Space"}), {{"treescga.pic", lib}});
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(r.file("treescga.pic"), lib);
-    std::string left;
-    for (const auto& e : std::filesystem::directory_iterator(r.dir)) {
-        std::string name = e.path().filename().string();
-        if (name != "treescga.pic" && name != "input.script" && name != "stderr.txt") left += name + " ";
+    // The program ends before the library is finished (the script ends, or
+    // the window is closed, which asks nothing: nothing is lost): the
+    // half-written new library is dropped and the library as it was is back
+    // under its own name, where layrun finds it, with no backup or temporary
+    // file left.
+    const struct {
+        const char* how;
+        const char* event;
+        int status;
+    } cases[] = {{"the script ends", "", 3}, {"the window is closed", "close\n", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string lib = record(0, 1) + record(1, 2);
+        auto r = run(open_library('a', 'a') + keys({"Space"}) + c.event, {{"treescga.pic", lib}});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.file("treescga.pic"), lib);
+        std::string left;
+        for (const auto& e : std::filesystem::directory_iterator(r.dir)) {
+            std::string name = e.path().filename().string();
+            if (name != "treescga.pic" && name != "input.script" && name != "stderr.txt") left += name + " ";
+        }
+        EXPECT_EQ(left, "");
     }
-    EXPECT_EQ(left, "");
 }
 
 }  // namespace

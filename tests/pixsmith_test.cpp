@@ -196,4 +196,51 @@ TEST(Pixsmith, LibraryThatIsFullOrDamagedTakesNoPicture) {
     }
 }
 
+// Closing the window: a picture drawn since the last append or fresh start
+// asks first, in pixsmith's way; N goes back to the picture as it was and
+// the drawing goes on; with nothing to lose the close ends it at once.
+TEST(Pixsmith, ACloseAsksOnlyForAPictureNotAppended) {
+    const std::string close_at_once = "close\nwait 200\ndump after.txt\n";
+    const struct {
+        const char* what;
+        std::string script;
+    } at_once[] = {
+        {"nothing drawn", begin('a', 'a')},
+        {"the picture appended", begin('a', 'a') + "key .\n" + save('a', 'n')},
+        {"the picture given up for a new one", begin('a', 'a') + "key .\nkey Esc\nkey n\nkey y\n"},
+        {"at the title", ""},
+    };
+    for (const auto& c : at_once) {
+        SCOPED_TRACE(c.what);
+        auto r = run(c.script + close_at_once);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.file("after.txt").empty()) << "nothing runs after the close";
+    }
+    const struct {
+        const char* what;
+        std::string script;
+    } asking[] = {
+        {"a dot drawn", begin('a', 'a') + "key .\n"},
+        {"a line drawn after an append", begin('a', 'a') + "key .\n" + save('a', 'n') + "key Right\nkey -\n"},
+        {"a dot drawn after a save given up with Esc", begin('b', 'b') + "key 9\nkey .\nkey Tab\nkey Esc\nkey n\n"},
+    };
+    for (const auto& c : asking) {
+        SCOPED_TRACE(c.what);
+        auto r = run(c.script + "dump state.pix\nclose\nwait 200\ndump asked.txt\nkey x\nkey n\nwait 200\n"
+                                "dump again.pix\nkey Up\nkey .\n" + save('a', 'n') + "close\nkey y\n",
+                     {}, {"--sound-log", "sound.log"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.cells("asked.txt", 5, 31, 38), "Picture not saved. Quit anyway <Y/N> ?");
+        EXPECT_FALSE(r.file("state.pix").empty());
+        EXPECT_TRUE(r.file("again.pix") == r.file("state.pix")) << "N goes back to the picture as it was";
+        EXPECT_EQ(bells(r), 1) << "a key other than Y or N rings the bell";
+        EXPECT_FALSE(r.file("treescga.pic").empty() && r.file("treesega.pic").empty()) << "the drawing went on";
+    }
+    // Y ends the program there and then.
+    auto r = run(begin('a', 'a') + "key .\nclose\nkey y\nwait 200\ndump after.txt\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.file("after.txt").empty());
+    EXPECT_TRUE(r.file("treescga.pic").empty()) << "nothing was appended";
+}
+
 }  // namespace

@@ -258,4 +258,20 @@ TEST(WindowPictureTools, PixsmithAppendsAndPixeditRewrites) {
                           {"treescga.pic", "treescga.bak"});
 }
 
+// A close with a picture drawn and not appended: pixsmith asks, N goes back
+// to the picture, Y ends; pixedit ends at once in a review, the library as
+// it was.
+TEST(WindowPictureTools, CloseAsksForAPictureNotAppended) {
+    const std::string draw = keys("Space") + keys("a") + keys("b") + keys("2") + keys(".") + "wait 200\ndump state.pix\n" +
+                             "close\nwait 300\ndump asked.txt\n" + keys("n") + "wait 300\ndump again.pix\nclose\n" +
+                             keys("y");
+    expect_same_in_window(PIXSMITH_BINARY, draw, {}, {}, {"state.pix", "asked.txt", "again.pix"});
+    const std::string review = keys("Space") + keys("a") + keys("a") + keys("Tab") + "wait 300\nclose\n";
+    const std::string lib = library("treescga.pic");
+    const run_result r = run_in_window(PIXEDIT_BINARY, review, {{"treescga.pic", lib}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.file("treescga.pic") == lib);
+    EXPECT_TRUE(r.file("treescga.bak").empty());
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
 // directory. Keyboard only. A library that already holds the 16 pictures
 // layrun's gallery shows, or one whose records are damaged before its end,
 // takes no more: a picture added there could never be seen.
+//
+// Closing the window while a picture drawn since the last append or fresh
+// start is in no library asks first, on the text screen as pixsmith asks
+// its questions: Y ends, N goes back to the picture as it was.
 #include "g2/g2.h"
 #include "io/io.h"
 #include "piclib/piclib.h"
@@ -22,6 +26,7 @@ uint8_t active_pattern[8];
 uint8_t active_color = 1;
 int16_t clearbox = 1;                  // 1: the next picture starts empty after new questions
 const uint8_t cursor[8] = {0, 8, 0, 42, 0, 8, 0, 0};
+bool drawn = false;                    // drawn since the last append or fresh start
 const uint8_t (*const patterns)[8] = paint_brushes;
 
 constexpr unsigned SOLID = 65535, DOTTED = 21845, SPARSE = 32896;
@@ -43,6 +48,21 @@ bool ask_two(char first, char second) {
         if (key == second || key == second + 32) return false;
         bell();
     }
+}
+
+// The picture holds drawing that no library has, or nothing to lose.
+void set_drawn(bool d) {
+    drawn = d;
+    platform_unsaved_work(d);
+}
+
+// A close of the window with such a drawing: Y ends the program, N goes
+// back to the picture (the platform puts the screen back); other keys ring
+// the bell.
+bool ask_before_closing() {
+    setmode(3);
+    xy_putstr(5, 31, "Picture not saved. Quit anyway <Y/N> ?", 7);
+    return ask_two('Y', 'N');
 }
 
 void title_page() {
@@ -99,6 +119,7 @@ void pointplot() {
     draw_pattern(active_pattern, active_color, hotspot[0], hotspot[1], 0, 0);
     draw_curs(hotspot[0], hotspot[1]);
     set_endpoint();
+    set_drawn(true);
 }
 
 void brush_line(unsigned style) {
@@ -106,6 +127,7 @@ void brush_line(unsigned style) {
     line_8box(endpoint[0], endpoint[1], hotspot[0], hotspot[1], active_color, style, 0, 1, active_pattern);
     set_endpoint();
     draw_curs(hotspot[0], hotspot[1]);
+    set_drawn(true);
 }
 
 void drawline() { brush_line(SOLID); }
@@ -135,6 +157,7 @@ void restore_screen_query() {
     setmode(3);
     xy_putstr(14, 10, "Clear old image and choose new size<y/n>? ", 7);
     clearbox = ask_two('Y', 'N') ? 1 : 0;
+    if (clearbox) set_drawn(false);   // the picture is given up
 }
 
 // Why a library does not take the picture: said on the text screen, then any key.
@@ -167,7 +190,11 @@ void append_picture(const char* name) {
     const int f = read_well ? dos_open(name, "ab") : -1;
     bool written = f >= 0 && write_record(f, drawmode, screen_buf);
     if (f >= 0) written = dos_close(f) == 0 && written;
-    if (!written) report_not_added(std::string("Unable to add the picture to ") + name + ".");
+    if (!written) {
+        report_not_added(std::string("Unable to add the picture to ") + name + ".");
+        return;
+    }
+    set_drawn(false);
 }
 
 void savefile() {
@@ -244,6 +271,7 @@ bool act(int key) {
 int main(int argc, char** argv) {
     platform_start(argc, argv, "pixsmith");
     graphics_mode = &default_mode;
+    platform_on_close(ask_before_closing);
     title_page();
     for (;;) {
         if (clearbox) set_draw_params();
