@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -338,6 +339,35 @@ TEST_F(SimRun, ALittleLateTickCatchesUpAHeldOneStartsAfresh) {
             EXPECT_EQ(times[10] - times[9], late + 1 + 5) << "a full period after the hold";
             EXPECT_EQ(times[20] - times[10], 10 * 5);
         }
+    }
+}
+
+// On a display slower than the ticks the window keeps each tick's pause to
+// its next frame, so a tick may find its deadline passed by almost a frame:
+// it still catches up, on a display of 30 Hz (a frame of 34 ms, more than
+// tick_catch_up_ms) as on one of 144 Hz. Fastest keeps its 5 ms ticks over
+// 10 s of the headless machine's time, paced as such a display paces.
+TEST_F(SimRun, AFastestRunKeepsItsTicksOnASlowOrAFastDisplay) {
+    static std::vector<int64_t> times;
+    tick_hook = [] { times.push_back(program_time_ms()); };
+    for (int hz : {30, 144}) {
+        SCOPED_TRACE(hz);
+        times.clear();
+        setenv("LAYRUN_REFRESH_HZ", std::to_string(hz).c_str(), 1);
+        // The train stopped at once, so that nothing but the ticks runs.
+        start(setup_keys(4, {{5, 4, "3", 1, 1}}) + "key 0\nwait 10100\nkey Esc\n");
+        unsetenv("LAYRUN_REFRESH_HZ");
+        save_layout();
+        ASSERT_EQ(simulate(RUN_MANUAL), 1);
+        ASSERT_FALSE(times.empty());
+        const int64_t from = times.front();
+        const auto in_10_s = std::count_if(times.begin(), times.end(), [from](int64_t t) { return t < from + 10000; });
+        EXPECT_NEAR(static_cast<double>(in_10_s), 2000.0, 40.0) << "ticks of 5 ms within 2%";
+        // The ticks ran together at the display's frames, one after the
+        // other (each first polls the keyboard for a millisecond).
+        int wakes = 0;
+        for (size_t i = 1; i < times.size(); ++i) wakes += times[i] - times[i - 1] > 1;
+        EXPECT_LE(wakes, 10.1 * hz * 1.05) << "one wake a frame";
     }
 }
 

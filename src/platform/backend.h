@@ -18,6 +18,10 @@ struct platform_options {
     bool no_mouse = false;    // --no-mouse
     std::string sound_log;    // --sound-log FILE (headless)
     std::string record;       // --record FILE.gif
+    // The display's refresh rate to pace to, from LAYRUN_REFRESH_HZ (a test
+    // seam), 0 for none: the window takes it instead of the display's own,
+    // and the headless back end paces to such a display in virtual time.
+    int refresh_hz = 0;
 };
 
 class backend {
@@ -36,6 +40,9 @@ public:
     // a frame shows them, instead of waking for each. Never before the
     // deadline; input that arrives ends the lateness.
     virtual void pace_until(int64_t deadline_ms) { wait(deadline_ms, false); }
+    // How much later than its deadline a pace_until may end by the back
+    // end's design (the frame it holds deadlines to, and its sleeps' slack).
+    virtual int pace_lateness_ms() { return 0; }
     // The program found the keyboard buffer empty and asks for input.
     virtual void input_wanted() {}
     // The program polled for input and found none: one poll's worth of

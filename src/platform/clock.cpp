@@ -63,6 +63,8 @@ void pause_until_ms(int64_t deadline_ms) {
     if (deadline_ms > machine_backend().now_ms()) machine_input_step(deadline_ms, false, true);
 }
 
+int pacing_lateness_ms() { return machine_backend().pace_lateness_ms(); }
+
 void present_for_ms(int ms) {
     machine_note_work();
     if (ms <= 0) return;

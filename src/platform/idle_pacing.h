@@ -5,6 +5,7 @@
 #include "backend.h"
 #include "video.h"
 
+#include <algorithm>
 #include <cstdint>
 
 constexpr int BLINK_MS = 267;            // text cursor on, then off, for this long
@@ -18,6 +19,16 @@ inline bool text_cursor_blinks() {
     int row = 0, col = 0;
     video_get_cursor(&row, &col);
     return row < TEXT_ROWS && col < TEXT_COLS;
+}
+
+// The frames of a display of `rate_hz` come this far apart (rounded up).
+inline int frame_interval_for(int rate_hz) { return rate_hz > 0 ? std::max(1, (1000 + rate_hz - 1) / rate_hz) : 16; }
+
+// A pause to `deadline_ms` that falls short of the frame at `frame_at_ms`
+// by less than a frame is kept until that frame (pace_until): the pauses
+// of a loop paced faster than the display end together at its frames.
+inline bool held_to_frame(int64_t deadline_ms, int64_t frame_at_ms, int frame_ms) {
+    return frame_at_ms > deadline_ms && frame_at_ms - deadline_ms < frame_ms;
 }
 
 // The blink's phase at `now`, 0 showing the cursor, 1 hiding it, and when

@@ -38,7 +38,12 @@ void pause_ms(int ms);
 
 // Gives the CPU away until program time reaches `deadline_ms` (returns at once
 // when it has already passed). Used for pacing against absolute deadlines.
+// It may end later than the deadline, by up to pacing_lateness_ms (a back
+// end that shows frames keeps a deadline just short of its next frame until
+// that frame), so that a loop paced faster than the display runs the steps
+// that came due meanwhile together.
 void pause_until_ms(int64_t deadline_ms);
+int pacing_lateness_ms();
 
 // As pause_ms, but a key in the keyboard buffer ends the pause at once (also
 // one that is there before it begins).

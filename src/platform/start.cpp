@@ -120,6 +120,11 @@ void platform_start(int argc, char** argv, const char* program) {
             option_error(program, "unknown option '" + a + "'");
         }
     }
+    // A test seam: the display's refresh rate to pace to (backend.h).
+    if (const char* hz = std::getenv("LAYRUN_REFRESH_HZ")) {
+        if (!parse_int(hz, &options.refresh_hz) || options.refresh_hz < 1 || options.refresh_hz > 1000)
+            option_error(program, std::string("LAYRUN_REFRESH_HZ wants a whole number from 1 to 1000, not '") + hz + "'");
+    }
     if (options.headless && options.script.empty())
         option_error(program, "--headless needs --script FILE: without a window the script is the only input");
     if (!options.sound_log.empty() && !options.headless)

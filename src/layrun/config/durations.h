@@ -29,8 +29,10 @@ constexpr int paint_debounce_ms = 150;
 // pixel reads).
 constexpr int tick_base_period_ms = 5;
 constexpr int tick_delay_unit_ms = 42;
-// A tick whose deadline passed less than this long ago catches up at once:
-// the window wakes once a display frame and lets the ticks that came due
-// meanwhile run together. One later than that was held (a crash tone or a
-// switch click holds the run for longer), and the schedule starts afresh.
+// A tick whose deadline passed less than this long ago, or less than the
+// platform's pacing may keep a pause past its deadline (a display frame and
+// a little: pacing_lateness_ms), catches up at once: the window wakes once a
+// display frame and lets the ticks that came due meanwhile run together.
+// One later than that was held (a crash tone or a switch click holds the
+// run for longer), and the schedule starts afresh.
 constexpr int tick_catch_up_ms = 20;

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "run_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 run_state run;
@@ -125,13 +126,16 @@ void tick_input() {
 // train digit): the schedule then starts again a full period from now, so
 // that the run goes on at its pace instead of rushing the trains to catch
 // up, and a crash mark stays on the screen for a tick as it would between
-// two unhurried ticks. A tick that is only a little late (the window lets
-// the ticks of one display frame come due together) catches up.
+// two unhurried ticks. A tick that is only a little late catches up: late by
+// no more than tick_catch_up_ms, or than the pacing may keep a pause past
+// its deadline (the window lets the ticks of one display frame come due
+// together, and a slow display's frames are further apart).
 void pace_tick() {
     const int period = tick_base_period_ms + (LAYOUT_SPEEDS - run.layout_speed) * tick_delay_unit_ms;
     run.tick_deadline += period;
     const int64_t now = program_time_ms();
-    if (run.tick_deadline < now - tick_catch_up_ms) run.tick_deadline = now + period;
+    const int catch_up_ms = std::max(tick_catch_up_ms, pacing_lateness_ms());
+    if (run.tick_deadline < now - catch_up_ms) run.tick_deadline = now + period;
     pause_until_ms(run.tick_deadline);
 }
 

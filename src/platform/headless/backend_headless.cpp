@@ -4,7 +4,13 @@
 // finds nothing (1 ms), or in a pause. Script events are applied at their
 // times, so the same script always gives the same run; the run ends as
 // script_player.h says.
+//
+// With a refresh rate (LAYRUN_REFRESH_HZ) it paces as the window does on a
+// display of that rate, its frames at whole multiples of the frame interval
+// in virtual time: a pause to a deadline just short of a frame is kept until
+// that frame unless a key comes.
 #include "platform/backend.h"
+#include "platform/idle_pacing.h"
 #include "platform/platform.h"
 #include "platform/script.h"
 #include "platform/script_player.h"
@@ -23,7 +29,9 @@ void dump_screen(const std::string& file) { write_dump(file.c_str()); }
 
 class headless_backend final : public backend {
 public:
-    headless_backend(script s, FILE* sound_log) : player_(std::move(s), dump_screen), sound_log_(sound_log) {}
+    headless_backend(script s, FILE* sound_log, int refresh_hz)
+        : player_(std::move(s), dump_screen), sound_log_(sound_log),
+          frame_ms_(refresh_hz > 0 ? frame_interval_for(refresh_hz) : 0) {}
 
     int64_t now_ms() override { return now_; }
     void mouse_read() override { player_.mouse_read(); }
@@ -44,6 +52,13 @@ public:
             now_ = std::max(now_, next);
         }
     }
+
+    void pace_until(int64_t deadline_ms) override {
+        const int64_t frame_at = frame_ms_ > 0 ? (deadline_ms + frame_ms_ - 1) / frame_ms_ * frame_ms_ : deadline_ms;
+        if (held_to_frame(deadline_ms, frame_at, frame_ms_)) wait(frame_at, true);
+        wait(deadline_ms, false);
+    }
+    int pace_lateness_ms() override { return frame_ms_; }
 
     void input_wanted() override { player_.input_wanted(now_); }
 
@@ -71,6 +86,7 @@ private:
     script_player player_;
     int64_t now_ = 0;
     FILE* sound_log_;
+    int frame_ms_;   // the frames of the display paced to, 0 for none
     int64_t tone_start_ = 0;
     unsigned tone_divisor_ = 0;
 };
@@ -93,5 +109,5 @@ backend* make_headless_backend(const platform_options& opt) {
             platform_exit(2);
         }
     }
-    return new headless_backend(std::move(s), log);
+    return new headless_backend(std::move(s), log, opt.refresh_hz);
 }

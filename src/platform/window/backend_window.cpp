@@ -22,7 +22,8 @@
 // event, key repeat, cursor blink or frame is due. A pause to a deadline that
 // falls within a frame before the next frame is kept until that frame unless
 // input comes (pace_until): a run's ticks faster than the display then run
-// together, once a frame.
+// together, once a frame. Such a pause may so end up to a frame late, and a
+// sleep of the host a little later still: pace_lateness_ms says how late.
 //
 // Polling: a program that polls for input in a loop finds nothing most of the
 // time. Its first polls take a millisecond each, as on the PC; once it has
@@ -86,6 +87,7 @@ namespace {
 constexpr int PUMP_INTERVAL_MS = 5;      // host events are fetched at least this far apart between sleeps
 constexpr int ANNOUNCE_MS = 5000;        // a result stays in the window's title this long
 constexpr int MAX_SCREEN_PIXELS = 640 * 200;
+constexpr int PACE_SLACK_MS = 4;         // a host sleep may end this much after its time
 
 // ---------------------------------------------------------------- the back end
 
@@ -97,6 +99,7 @@ public:
 
     int64_t now_ms() override { return static_cast<int64_t>(SDL_GetTicks64() - start_ticks_); }
     void pace_until(int64_t deadline_ms) override;
+    int pace_lateness_ms() override { return frame_interval_ms_ + PACE_SLACK_MS; }
     void tone_on(unsigned divisor) override { sound_.tone_on(divisor, now_ms()); }
     void tone_off() override { sound_.tone_off(now_ms()); }
     void bell() override { sound_.bell(now_ms()); }
@@ -328,13 +331,15 @@ void window_backend::destroy_window() {
     window_ = nullptr;
 }
 
+// The display's refresh rate, or the one LAYRUN_REFRESH_HZ gives.
 void window_backend::choose_refresh() {
     int rate = 60;
     SDL_DisplayMode mode{};
     int display = SDL_GetWindowDisplayIndex(window_);
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
         rate = mode.refresh_rate;
-    frame_interval_ms_ = std::max(1, (1000 + rate - 1) / rate);
+    if (opt_.refresh_hz > 0) rate = opt_.refresh_hz;
+    frame_interval_ms_ = frame_interval_for(rate);
 }
 
 // ---- time
@@ -354,7 +359,7 @@ int64_t window_backend::event_time(Uint32 timestamp) {
 void window_backend::pace_until(int64_t deadline_ms) {
     polls_.not_polling();
     const int64_t frame_at = last_look_ms_ + frame_interval_ms_;
-    if (frame_at <= deadline_ms || frame_at - deadline_ms >= frame_interval_ms_) {
+    if (!held_to_frame(deadline_ms, frame_at, frame_interval_ms_)) {
         wait_for(deadline_ms, WAKE_AT_TIME);
         return;
     }
