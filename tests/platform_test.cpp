@@ -23,6 +23,10 @@ TEST(Options, WrongOptionsEndWithStatusTwo) {
     EXPECT_EQ(run_status("--headless --scale"), 2);
     EXPECT_EQ(run_status("--script x.script"), 2);  // a script that cannot be read, in the window too
     EXPECT_EQ(run_status("--headless --script /nonexistent/x.script"), 2);
+    EXPECT_EQ(run_status("--headless --mouse-sensitivity 0"), 2);
+    EXPECT_EQ(run_status("--headless --mouse-sensitivity 1001"), 2);
+    EXPECT_EQ(run_status("--headless --mouse-sensitivity x"), 2);
+    EXPECT_EQ(run_status("--mouse-sensitivity 250 --help"), 0);
 }
 
 // Standard error of layrun run with `args` in a scratch directory, and its status.
@@ -48,6 +52,19 @@ TEST(Options, MessagesNameTheProgramAndTheReason) {
         EXPECT_EQ(err.rfind(c.says, 0), 0u) << c.args << ": " << err;
         EXPECT_EQ(err.find("input script ended"), std::string::npos) << c.args;
     }
+}
+
+// The refresh rate that the tests give the back ends, as layrun reads it.
+TEST(Options, TheRefreshRateOfTheTestsIsChecked) {
+    for (const char* hz : {"0", "1001", "fast"}) {
+        setenv("LAYRUN_REFRESH_HZ", hz, 1);
+        auto [status, err] = run_messages("--headless --script /dev/null");
+        EXPECT_EQ(status, 2) << hz;
+        EXPECT_EQ(err.rfind("layrun: LAYRUN_REFRESH_HZ wants a whole number from 1 to 1000", 0), 0u) << err;
+    }
+    setenv("LAYRUN_REFRESH_HZ", "30", 1);
+    EXPECT_EQ(run_messages("--headless --script /dev/null").first, 3) << "the script ended";
+    unsetenv("LAYRUN_REFRESH_HZ");
 }
 
 TEST(Script, ParsesEventsAtTheirTimes) {

@@ -5,8 +5,13 @@
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/shell/startup.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +103,62 @@ TEST(MouseReaders, PositionIsInScreenPixels) {
     }
     EXPECT_EQ(x, 319);
     EXPECT_EQ(y, 199);
+}
+
+// The window's pointer steering a menu: its travel is counted in steps of
+// one item (a text row of 8 driver rows, a menu title of 72 driver
+// columns), so that a move of one item moves the highlight one item,
+// whether it comes in one poll or over many; a higher sensitivity needs
+// less travel.
+TEST(MouseSteering, AMoveOfOneItemMovesOneItem) {
+    constexpr int N = KEY_NONE;
+    const struct {
+        const char* what;
+        int sensitivity;
+        double dx, dy;                // the whole travel, driver units
+        std::vector<double> shares;   // of it between one poll and the next
+        std::vector<int> keys;        // what each poll gives
+    } cases[] = {
+        {"a row down in one flick", 100, 0, 8, {1}, {336}},
+        {"a row up over three polls", 100, 0, -8, {0.25, 0.5, 0.25}, {N, N, 328}},
+        {"a row down over ten polls", 100, 0, 8, std::vector<double>(10, 0.1),
+         {N, N, N, N, N, N, N, N, N, 336}},
+        {"two rows down over four polls", 100, 0, 16, {0.25, 0.25, 0.25, 0.25}, {N, 336, N, 336}},
+        {"three rows in one poll: one item a poll", 100, 0, 24, {1, 0}, {336, N}},
+        {"a title's width right over three polls", 100, 72, 0, {0.3, 0.4, 0.3}, {N, N, 333}},
+        {"a title's width left", 100, -72, 0, {1}, {331}},
+        {"a little down and up again", 100, 0, 6, {1, -1, 1, -1}, {N, N, N, N}},
+        {"half a row at 100", 100, 0, 4, {1}, {N}},
+        {"half a row at 200", 200, 0, 4, {1}, {336}},
+        {"a row at 50", 50, 0, 8, {1}, {N}},
+        {"two rows at 50", 50, 0, 16, {0.5, 0.5}, {N, 336}},
+        {"far beyond the counters in one poll", 1000, 0, -100000, {1, 0}, {328, N}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_machine("", {}, {"--mouse-sensitivity", std::to_string(c.sensitivity)});
+        load_settings();
+        setmode(3);
+        mouse_reset();
+        std::vector<int> keys;
+        for (double share : c.shares) {
+            machine_mouse_motion_host(c.dx * share, c.dy * share);
+            keys.push_back(mouse_menu_key());
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
+    // A rest ends a move: what it left short of a step is not counted.
+    start_machine("");
+    load_settings();
+    setmode(3);
+    mouse_reset();
+    machine_mouse_motion_host(0, 6);
+    EXPECT_EQ(mouse_menu_key(), KEY_NONE);
+    pause_ms(300);
+    machine_mouse_motion_host(0, 6);
+    EXPECT_EQ(mouse_menu_key(), KEY_NONE) << "three quarters of a row, a rest, three quarters more";
+    machine_mouse_motion_host(0, 2);
+    EXPECT_EQ(mouse_menu_key(), 336) << "a row since the rest";
 }
 
 }  // namespace

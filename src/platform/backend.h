@@ -16,6 +16,7 @@ struct platform_options {
     int scale = 0;            // --scale N, 0 = choose from the desktop
     bool fullscreen = false;  // --fullscreen
     bool no_mouse = false;    // --no-mouse
+    int mouse_sensitivity = 100;   // --mouse-sensitivity PERCENT: host motion to mickeys
     std::string sound_log;    // --sound-log FILE (headless)
     std::string record;       // --record FILE.gif
     // The display's refresh rate to pace to, from LAYRUN_REFRESH_HZ (a test
@@ -106,6 +107,12 @@ void machine_mouse_add_mickeys(int mx, int my);
 // Mouse: converts a motion in driver pixels into mickeys at the current ratio
 // (keeping fractions) and adds it.
 void machine_mouse_motion_pixels(double dx, double dy);
+// Mouse: the host pointer's motion over the picture, in driver coordinates,
+// counted as mickeys at the mouse sensitivity. A host has no mouse on a desk
+// to count: the window and the page count the pointer's travel in steps of
+// one menu item (a text row, a menu title), each enough mickeys to move a
+// menu's highlight one item, at sensitivity 100 (mouse.cpp).
+void machine_mouse_motion_host(double dx, double dy);
 // Mouse: button 0 (left) or 1 (right) goes down or up; counted once per change.
 void machine_mouse_button(int button, bool down);
 // Mouse: state the back ends draw from.

@@ -4,8 +4,37 @@
 #include "mouse.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// A host pointer's travel as mickeys (machine_mouse_motion_host). The
+// programs use mickeys only to steer their text-screen menus: a poll with at
+// least 50 mickeys up or down, or 40 sideways, moves the highlight one item.
+// Counted in proportion to the travel, a slow move would never reach that in
+// one poll and a quick one would pass it in two or three; so the travel is
+// counted in steps of one item, a text row's height up or down and a menu
+// title's width (9 columns) sideways at sensitivity 100, and each step
+// counts as enough mickeys for one item. A move of one item's height, slow
+// or quick, then moves the highlight one item (and one faster than an item
+// a poll, one item a poll). A move is counted from its start: what an
+// earlier one left short of a step is dropped once the pointer has rested
+// for MOVE_REST_MS.
+constexpr double ROW_TRAVEL = 8;       // driver rows
+constexpr double TITLE_TRAVEL = 72;    // driver columns
+constexpr int ROW_STEP_MICKEYS = 64;
+constexpr int TITLE_STEP_MICKEYS = 48;
+constexpr int MICKEYS_MAX = 32767;     // the counters are 16-bit words
+constexpr int MOVE_REST_MS = 250;
+
+// The whole steps of `step` in `travel`, taken out of it, as `mickeys` each.
+int travel_steps(double* travel, double step, int mickeys) {
+    // A travel made of many small motions may fall short of a whole step
+    // by a rounding's worth: a millionth of a step counts as none missing.
+    const double steps = std::trunc(*travel / step + (*travel < 0 ? -1e-6 : 1e-6));
+    *travel -= steps * step;
+    return static_cast<int>(std::clamp(steps * mickeys, -1.0 * MICKEYS_MAX, 1.0 * MICKEYS_MAX));
+}
 
 struct mouse_state {
     int show_count = -1;      // pointer shown when 0
@@ -18,6 +47,8 @@ struct mouse_state {
     int release_x[2] = {0, 0}, release_y[2] = {0, 0};
     int mickeys_x = 0, mickeys_y = 0;
     double frac_x = 0, frac_y = 0;
+    double travel_x = 0, travel_y = 0;   // the host pointer's travel not yet counted, driver units
+    int64_t travel_ms = -1;              // the time of its last motion
     int ratio_x = 8, ratio_y = 16;   // mickeys per 8 pixels
     int event_mask = 0;
     bool moved = false;       // the pointer moved since the event routine was last called
@@ -96,8 +127,8 @@ void machine_mouse_set_position(int x, int y) {
 }
 
 void machine_mouse_add_mickeys(int mx, int my) {
-    mouse.mickeys_x += mx;
-    mouse.mickeys_y += my;
+    mouse.mickeys_x = std::clamp(mouse.mickeys_x + mx, -MICKEYS_MAX, MICKEYS_MAX);
+    mouse.mickeys_y = std::clamp(mouse.mickeys_y + my, -MICKEYS_MAX, MICKEYS_MAX);
 }
 
 void machine_mouse_motion_pixels(double dx, double dy) {
@@ -108,6 +139,17 @@ void machine_mouse_motion_pixels(double dx, double dy) {
     mouse.frac_x -= mx;
     mouse.frac_y -= my;
     machine_mouse_add_mickeys(mx, my);
+}
+
+void machine_mouse_motion_host(double dx, double dy) {
+    const int64_t now = machine_backend().now_ms();
+    if (now - mouse.travel_ms >= MOVE_REST_MS) mouse.travel_x = mouse.travel_y = 0;
+    mouse.travel_ms = now;
+    const double gain = machine_options().mouse_sensitivity / 100.0;
+    mouse.travel_x += dx * gain;
+    mouse.travel_y += dy * gain;
+    machine_mouse_add_mickeys(travel_steps(&mouse.travel_x, TITLE_TRAVEL, TITLE_STEP_MICKEYS),
+                              travel_steps(&mouse.travel_y, ROW_TRAVEL, ROW_STEP_MICKEYS));
 }
 
 void machine_mouse_button(int button, bool down) {

@@ -23,8 +23,8 @@ bool asking_to_close = false;       // its question is on the screen
 void usage(FILE* to, const char* program) {
     std::fprintf(to,
                  "usage: %s [--headless] [--script FILE] [--scale N] [--fullscreen] [--no-mouse]\n"
-                 "          [--sound-log FILE] [--drive X=DIR]... [--printer DEST] [--record FILE.gif]\n"
-                 "          [--no-samples] [--help]\n"
+                 "          [--mouse-sensitivity PERCENT] [--sound-log FILE] [--drive X=DIR]...\n"
+                 "          [--printer DEST] [--record FILE.gif] [--no-samples] [--help]\n"
                  "  --headless        no window and no sound; input from --script, virtual time\n"
                  "  --script FILE     input events, one a line (key, type, mouse, wait, dump, close);\n"
                  "                    in the window they are played in real time, the window's own\n"
@@ -32,6 +32,10 @@ void usage(FILE* to, const char* program) {
                  "  --scale N         window scale: N times 320 x 240 (1..16), lowered to fit the screen\n"
                  "  --fullscreen      start in full screen (Alt+Enter toggles)\n"
                  "  --no-mouse        behave as if no mouse driver were installed\n"
+                 "  --mouse-sensitivity PERCENT\n"
+                 "                    how far the window's pointer steers the menus (1..1000,\n"
+                 "                    default 100: a deliberate move of one item moves one item;\n"
+                 "                    200 needs half the travel)\n"
                  "  --sound-log FILE  headless: write every tone and bell to FILE\n"
                  "  --drive X=DIR     DOS drive X is the host folder DIR (repeatable); without it\n"
                  "                    A:, B: and C: are the current folder\n"
@@ -100,6 +104,11 @@ void platform_start(int argc, char** argv, const char* program) {
             options.fullscreen = true;
         } else if (a == "--no-mouse") {
             options.no_mouse = true;
+        } else if (a == "--mouse-sensitivity") {
+            const char* v = value("--mouse-sensitivity");
+            if (!parse_int(v, &options.mouse_sensitivity) || options.mouse_sensitivity < 1 ||
+                options.mouse_sensitivity > 1000)
+                option_error(program, std::string("--mouse-sensitivity wants a percentage from 1 to 1000, not '") + v + "'");
         } else if (a == "--sound-log") {
             options.sound_log = value("--sound-log");
         } else if (a == "--drive") {

@@ -307,7 +307,7 @@ void web_backend::handle(const host_input& in) {
         pointer_x_ = in.x;
         pointer_y_ = in.y;
         pointer_to_driver(in.x, in.y, &x, &y, &per_x, &per_y);
-        machine_mouse_motion_pixels(in.dx * per_x, in.dy * per_y);
+        machine_mouse_motion_host(in.dx * per_x, in.dy * per_y);
         machine_mouse_set_position(x, y);
         break;
     case host_input::MOUSE_DOWN:

@@ -53,7 +53,7 @@ void window_mouse::moved(const SDL_MouseMotionEvent& m) {
     int x = 0, y = 0;
     double per_x = 1, per_y = 1;
     window_to_driver(m.x, m.y, &x, &y, &per_x, &per_y);
-    machine_mouse_motion_pixels(m.xrel * per_x, m.yrel * per_y);
+    machine_mouse_motion_host(m.xrel * per_x, m.yrel * per_y);
     machine_mouse_set_position(x, y);
 }
 
