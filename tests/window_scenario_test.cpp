@@ -215,6 +215,28 @@ TEST_P(WindowMouse, EveryToolAsHeadless) {
 INSTANTIATE_TEST_SUITE_P(EveryTool, WindowMouse, ::testing::ValuesIn(mouse_cases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The Run > Auto menu's box stands in one place, makebox(7, 25, 23, 14, 0),
+// whatever came before it: entered afresh, after a record cancelled at its
+// first question, after "No Sequence Loaded...", after a recorded run, and
+// entered again from the menu bar.
+TEST(WindowAutoRun, TheMenusBoxStandsInOnePlace) {
+    const std::string run_auto = keys("Right", 3) + keys("Down") + keys("Down") + keys("Enter") + "wait 300\n";
+    const std::string script = load_demo + run_auto + "dump a1.txt\n" + keys("Enter") + "wait 300\n" + keys("Esc") +
+                               "wait 300\ndump a2.txt\n" + keys("Down") + keys("Enter") + "wait 300\n" +
+                               keys("Space") + "wait 300\ndump a3.txt\n" + keys("Up") + keys("Enter") + keys("4") +
+                               keys("1") + keys("2") + keys("4") + "key Right 12\nkey Up 6\nkey Space\nkey 7\n" +
+                               "wait 300\nkey Space\nwait 1000\nkey Esc\nwait 1000\ndump a4.txt\n" + keys("Esc") +
+                               "wait 300\n" + run_auto + "dump a5.txt\n" + keys("Esc") + "wait 300\n" + quit;
+    const std::vector<std::string> dumps = {"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt"};
+    expect_same_in_window(script, demo_files(), {}, dumps);
+    const run_result r = run_layrun(script, demo_files());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.cells("a1.txt", 8, 27, 21), " Record Sequence     ");
+    for (const auto& d : dumps)
+        for (int row = 7; row <= 22; ++row)
+            EXPECT_EQ(r.cells(d, row, 25, 25), r.cells("a1.txt", row, 25, 25)) << d << ", row " << row;
+}
+
 // ---------------------------------------------------------------- drawing and files
 
 // Create > Color Fill of the whole empty picture, in both displays.
