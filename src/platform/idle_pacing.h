@@ -21,8 +21,9 @@ inline bool text_cursor_blinks() {
     return row < TEXT_ROWS && col < TEXT_COLS;
 }
 
-// The frames of a display of `rate_hz` come this far apart (rounded up).
-inline int frame_interval_for(int rate_hz) { return rate_hz > 0 ? std::max(1, (1000 + rate_hz - 1) / rate_hz) : 16; }
+// The frames of a display of `rate_hz` (more than 0) come this far apart,
+// rounded up.
+inline int frame_interval_for(int rate_hz) { return std::max(1, (1000 + rate_hz - 1) / rate_hz); }
 
 // A pause to `deadline_ms` that falls short of the frame at `frame_at_ms`
 // by less than a frame is kept until that frame (pace_until): the pauses
