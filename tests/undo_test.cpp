@@ -405,17 +405,23 @@ TEST(UndoHistory, AnEraseStartsItAfreshAndIsUndoneWithTheLayoutName) {
     EXPECT_FALSE(layout_changed()) << "erased again";
 }
 
+// The Layout tool's visit that lays a switch at (8, 5), then the label
+// tool's that labels it a, leaving its prompt in the status column.
+std::string switch_labelled_a() {
+    keyboard_walk track;
+    track.lay(CELL_SWITCH_H_ES, 8, 5).key("Esc");
+    keyboard_walk label;
+    label.to_cell(8, 5).key("Space").key("a").key("Esc");
+    return track.script + label.script;
+}
+
 // A label's prompt stays in the status column of the picture; a tool whose
 // panel stands there, undoing the label, leaves its panel as it is and blanks
 // the column on leaving as ever, and a redo outside it brings the prompt back.
 TEST(UndoHistory, AToolsPanelInTheStatusColumnStaysItsOwn) {
     for (int mode : {5, 13}) {
         SCOPED_TRACE(mode);
-        keyboard_walk track;
-        track.lay(CELL_SWITCH_H_ES, 8, 5).key("Esc");
-        keyboard_walk label;
-        label.to_cell(8, 5).key("Space").key("a").key("Esc");
-        start(track.script + label.script + "dump panel.pix\nkey #26\ndump undone.pix\nkey Esc\n", mode);
+        start(switch_labelled_a() + "dump panel.pix\nkey #26\ndump undone.pix\nkey Esc\n", mode);
         run_command(layout_tool);
         const std::string unlabelled = layout_bytes();
         run_command(label_tool);
@@ -446,13 +452,9 @@ TEST(UndoHistory, AToolsPanelInTheStatusColumnStaysItsOwn) {
 TEST(UndoHistory, ARedoGivesBackThePictureAsItWasAfterEachStep) {
     for (int mode : {5, 13}) {
         SCOPED_TRACE(mode);
-        keyboard_walk track;
-        track.lay(CELL_SWITCH_H_ES, 8, 5).key("Esc");
-        keyboard_walk label;
-        label.to_cell(8, 5).key("Space").key("a").key("Esc");
         keyboard_walk stamp;
         stamp.lay(CELL_STRAIGHT_H, 22, 12).key("Esc");
-        start(track.script + label.script + stamp.script, mode);
+        start(switch_labelled_a() + stamp.script, mode);
         run_command(layout_tool);
         run_command(label_tool);
         run_command(layout_tool);
