@@ -154,11 +154,14 @@ struct mouse_case {
 std::string click(int x, int y) { return mouse_walk().click_at(x, y).wait(100).script; }
 std::string cell(int col, int row) { return click(8 * col + 2, 8 * row + 5); }
 std::string piece(int code) { return click(316, 10 * code + 4); }
-// The left button held from the first cell to the last along a row.
+// The left button held from the first cell to the last along a row, the
+// pointer resting on each cell long enough for a busy machine's window to
+// stamp it (a quicker drag may pass a cell between two stamps).
 std::string drag_row(int row, int from, int to) {
     std::string s = "mouse at " + std::to_string(8 * from + 2) + " " + std::to_string(8 * row + 5) + "\nmouse down left\n";
-    for (int c = from + 1; c <= to; ++c) s += "mouse at " + std::to_string(8 * c + 2) + " " + std::to_string(8 * row + 5) + "\n";
-    return s + "mouse up left\nwait 100\n";
+    for (int c = from + 1; c <= to; ++c)
+        s += "wait 80\nmouse at " + std::to_string(8 * c + 2) + " " + std::to_string(8 * row + 5) + "\n";
+    return s + "wait 80\nmouse up left\nwait 100\n";
 }
 std::string in_tool(int menu, int item, const std::string& inside) {
     return mouse_menu().item(menu, item).script + "wait 300\n" + inside + "wait 300\nmouse click right\nwait 300\n";
