@@ -6,9 +6,10 @@
 #
 #     web/measure.sh WEB_BUILD [SECONDS]
 #
-# Each state is reached by a script of web/tests (measure-*.script) played
-# by the page; CPU is read from /proc over SECONDS (default 15) once the
-# state has settled, in percent of one core: of the page's own processes
+# Each state is reached by a script of web/tests (measure-*.script, served
+# as the page's scripts/ by the test's server; tests/play.py answers the
+# page's question before it) played by the page; CPU is read from /proc over
+# SECONDS (default 15) once the state has settled, in percent of one core: of the page's own processes
 # (the renderers) and of the whole browser, beside the same for an empty
 # page and for a page that only changes a few pixels of a canvas as large as
 # layrun's (desynchronized, as layrun's) 21 times a second, as often as the
@@ -53,15 +54,13 @@ cat >"$scratch/frames/frames.html" <<'PAGE'
   }, 1000 / 21);
 </script></body></html>
 PAGE
-/usr/bin/python3 "$here/tests/server.py" "$web" "$scratch/reports" "$scratch/port" &
+/usr/bin/python3 "$here/tests/server.py" "$web" "$scratch/reports" "$scratch/port" --scripts "$here/tests" &
 server=$!
 /usr/bin/python3 "$here/tests/server.py" "$scratch/frames" "$scratch/reports" "$scratch/frames-port" &
 frames_server=$!
 for _ in $(seq 100); do [[ -s $scratch/port && -s $scratch/frames-port ]] && break; sleep 0.1; done
 port=$(cat "$scratch/port")
 frames_port=$(cat "$scratch/frames-port")
-sandbox=()
-[[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
 tick=$(getconf CLK_TCK)
 
 # The CPU ticks of process $1 and all its descendants, and of those among
@@ -95,8 +94,9 @@ demo_moves() {
 # settled, or nothing is measured and the measurement fails.
 measure() {   # NAME URL [CHECK]
   rm -f "$scratch/reports/first-picture.txt"
-  chromium --headless=new "${sandbox[@]}" --user-data-dir="$scratch/profile-$1" --window-size=1400,1000 \
-    --no-first-run --no-default-browser-check "$2" >/dev/null 2>&1 &
+  # play.py answers the page's question before a script; its own share of
+  # the CPU (it waits on the DevTools pipe) is counted with the browser's.
+  /usr/bin/python3 "$here/tests/play.py" "$2" "$scratch/profile-$1" /dev/null -- --window-size=1400,1000 &
   browser=$!
   sleep "$settle_s"
   if [[ -n ${3:-} ]]; then

@@ -1,34 +1,44 @@
 // The page around layrun's canvas. Built into layrun.js ahead of emscripten's
-// runtime (--pre-js), so that it shares FS and IDBFS with it.
+// runtime (--pre-js), after web/storage.js, so that it shares FS with it.
 //
 // Before main runs it lays out the program's files (src/platform/web/
-// web_files.h): the browser's storage mounted as /data, the current
-// directory; the input script, when the address names one, in /page. It keeps
-// the canvas at 4:3 in the window, and fills the panel beside it: the layouts
-// in the storage with Download and Upload, the printed pages, a script's
-// dumps and the program's messages.
+// web_files.h): the data folder /data, the current directory, filled from
+// the browser's storage (web/storage.js); the input script, when the address
+// names one, in /page. It keeps the canvas at 4:3 in the window, and fills
+// the panel beside it: the layouts in the storage with Download and Upload,
+// the printed pages, a script's dumps and the program's messages.
 //
 // The address may say:
 //   script=scripts/NAME[,scripts/NAME...]
-//                          play NAME of the page's own scripts/ folder as the
-//                          input script; when the program has ended the page
-//                          loads itself again with the rest of the list. Any
-//                          other address is refused: a link must not play
-//                          keys into a visitor's page from elsewhere.
+//                          play NAME of the scripts/ folder beside the page
+//                          as the input script; when the program has ended
+//                          the page loads itself again with the rest of the
+//                          list. The page as built has no such folder: the
+//                          browser test serves its own scripts there. Any
+//                          other address is refused, and before a script
+//                          plays the visitor is asked: a script types keys,
+//                          which may save, delete or print, so a link must
+//                          not play one into a visitor's page unasked.
 //   report=/PATH/          send each dump, each printed page, the time of the
 //                          first picture (first-picture.txt) and at each end
 //                          the status and messages (end-SCRIPT.txt) with
 //                          PUT /PATH/NAME to the page's own server (what the
-//                          browser test reads); any other place is refused.
+//                          browser test reads); PATH must be a folder below
+//                          the page's own, and the panel says where the
+//                          reports go. Any other place is refused.
 'use strict';
 
 (function() {
   var params = new URLSearchParams(location.search);
   var refusals = [];   // what the address asked for and the page refuses
+  var notes = [];      // what the panel says of the address besides
 
   // A name of the page's scripts/ folder: no folder above or below it, no
   // scheme, no host.
   var SCRIPT_NAME = /^scripts\/[A-Za-z0-9_-][A-Za-z0-9._-]*$/;
+  var SCRIPT_QUESTION = 'This link plays a recorded script that may change your stored layouts. Play it?';
+  // The rest of a list the visitor agreed to, for the page's next load.
+  var AGREED = 'layrun ' + layrunStorage.folder + ' script=';
   var scripts = (params.get('script') || '').split(',').filter(function(s) { return s; });
   if (scripts.some(function(s) { return !SCRIPT_NAME.test(s) || s.indexOf('..') >= 0; })) {
     refusals.push('Refused script=' + params.get('script') +
@@ -36,17 +46,40 @@
     scripts = [];
   }
 
-  // A folder of the page's own server, as a path: nothing leaves for elsewhere.
-  function ownFolder(value) {
+  function session(name, value) {
+    try {
+      if (value === undefined) {
+        var had = sessionStorage.getItem(name);
+        sessionStorage.removeItem(name);
+        return had;
+      }
+      sessionStorage.setItem(name, value);
+    } catch (e) {
+      // Without the tab's session storage the visitor is asked again.
+    }
+    return null;
+  }
+
+  // Every script may change stored files (a script is keys, and keys save),
+  // so every script= link asks, once for its whole list.
+  if (scripts.length && session(AGREED) !== scripts.join(',') && !window.confirm(SCRIPT_QUESTION)) {
+    notes.push('The script ' + scripts.join(', ') + ' was not played.');
+    scripts = [];
+  }
+
+  // A folder below the page's own, as a path: nothing leaves for elsewhere,
+  // nor for another folder of the same server.
+  function reportFolder(value) {
     if (!/^\/[A-Za-z0-9._~-][A-Za-z0-9._~\/-]*\/$/.test(value) || /\/\/|\.\./.test(value)) return '';
     var url = new URL(value, location.href);
-    return url.origin === location.origin ? url.pathname : '';
+    var below = url.pathname.length > layrunStorage.folder.length && url.pathname.indexOf(layrunStorage.folder) === 0;
+    return url.origin === location.origin && url.pathname === value && below ? url.pathname : '';
   }
   var report = '';
   if (params.get('report')) {
-    report = ownFolder(params.get('report'));
-    if (!report) refusals.push('Refused report=' + params.get('report') +
-                               ': the page reports only to a folder of its own server (report=/PATH/).');
+    report = reportFolder(params.get('report'));
+    if (!report) refusals.push('Refused report=' + params.get('report') + ': the page reports only to a folder below its own (report=' +
+                               layrunStorage.folder + 'NAME/).');
   }
   var sending = [];   // reports under way
   var messages = [];
@@ -70,6 +103,11 @@
   Module.printErr = log;
   window.addEventListener('error', function(e) { log('page error: ' + e.message); });
   refusals.forEach(log);
+  notes.forEach(log);
+  if (report) {
+    el('reporting').textContent = 'Reports of this run are sent to ' + location.origin + report + '.';
+    el('reporting').hidden = false;
+  }
 
   // Sends a file where report= says; the promise of its sending.
   function send(name, body) {
@@ -93,32 +131,44 @@
     return a;
   }
 
-  // ---- the storage
+  // ---- the storage (web/storage.js)
 
-  var saving = Promise.resolve(1);
-  // Brings the browser's storage up to date with /data: 1 when saved, 0
-  // when the browser refused. One save at a time, in order.
-  Module.layrunSaveStorage = function() {
-    saving = saving.then(function() {
-      return new Promise(function(resolve) {
-        FS.syncfs(false, function(error) {
-          if (error) log('The browser did not save the files: ' + error);
-          resolve(error ? 0 : 1);
-        });
-      });
+  // The program's changes of the data folder, kept: 1 once the browser
+  // confirmed the write, 0 when it did not (then the panel says so, and the
+  // data folder is as the storage holds it, unless `keep`).
+  Module.layrunSaveStorage = function(keep) {
+    return layrunStorage.save(keep).then(function(result) {
+      refreshLayouts();
+      if (result.ok) return 1;
+      var what = result.names.join(', ');
+      var line = result.kept ?
+        'The browser\'s storage cannot be used (' + result.why + '): ' + what + ' ' +
+          (keep ? 'serve this visit only.' : 'last only until the page is closed; download them to keep them.') :
+        'The browser did not keep ' + what + ' (' + result.why + '): ' +
+          (result.names.length > 1 ? 'they are as they were.' : 'it is as it was.');
+      log(line);
+      if (!keep || !result.kept) filesMessage(line);
+      return 0;
     });
-    saving.then(refreshLayouts);
-    return saving;
   };
+
+  layrunStorage.listen(refreshLayouts, function(why) {
+    var line = 'The browser\'s storage is closed (' + why + '): nothing more can be kept; load the page again.';
+    log(line);
+    filesMessage(line);
+  });
 
   Module.preRun = (Module.preRun || []).concat([function() {
     FS.mkdir('/data');
-    FS.mount(IDBFS, {}, '/data');
     FS.mkdir('/page');
     FS.mkdir('/page/dumps');
     addRunDependency('layrun-storage');
-    FS.syncfs(true, function(error) {
-      if (error) log('The browser\'s storage cannot be read (' + error + '): files last only while the page is open.');
+    layrunStorage.start().then(function(why) {
+      if (why) {
+        var line = 'The browser\'s storage cannot be used (' + why + '): nothing is kept after the page is closed.';
+        log(line);
+        filesMessage(line);
+      }
       FS.chdir('/data');
       removeRunDependency('layrun-storage');
     });
@@ -174,6 +224,8 @@
       return Promise.all(sending);
     }).then(function() {
       if (scripts.length < 2) return;
+      // The visitor agreed to the whole list.
+      session(AGREED, scripts.slice(1).join(','));
       params.set('script', scripts.slice(1).join(','));
       location.replace('?' + params.toString());
     });
@@ -188,17 +240,18 @@
     finish('abort');
   };
   Module.onRuntimeInitialized = function() {
-    status(refusals.length ? refusals.join(' ') :
-           scripts.length ? 'Playing the script ' + scripts[0] + '.' : 'Click the picture to type; the mouse works in it too.');
+    status(refusals.concat(notes).join(' ') ||
+           (scripts.length ? 'Playing the script ' + scripts[0] + '.' : 'Click the picture to type; the mouse works in it too.'));
     refreshLayouts();
     el('upload').disabled = false;
     canvas.focus();
   };
 
-  // A layout changed since it was last saved or loaded: the browser asks
-  // before the page is left (closed, reloaded, another address).
+  // A layout changed since it was last saved or loaded, or files that only
+  // this visit holds: the browser asks before the page is left (closed,
+  // reloaded, another address).
   window.addEventListener('beforeunload', function(e) {
-    if (ended || !Module.layrunUnsaved) return;
+    if ((ended || !Module.layrunUnsaved) && !layrunStorage.unkept().length) return;
     e.preventDefault();
     e.returnValue = '';
   });
@@ -305,25 +358,51 @@
     }
   }
 
-  // Sorts uploaded files into those to store (by their names in upper case)
-  // and the refusals, each a sentence. A file is taken as layrun's reader of
-  // its kind would take it, and a layout's NAME.LYT and NAME.SCR together.
+  // The sizes of layrun's files, by kind: an upload of another size is
+  // refused before it is read (a reader would take what it needs of a longer
+  // file, and the storage would keep the rest).
+  var SIZES = { LYT: 1227, SCR: 32129, ATO: 18089 };
+  var KIND_NAMES = { LYT: 'a layout file', SCR: 'a picture file', ATO: 'a sequence file' };
+
+  // The chosen files, each as { chosen: its name, name: NAME.EXT in upper
+  // case or '', bytes } or with `why` instead of bytes. A file is read only
+  // when its name and its size are those of one of layrun's files, and no
+  // further than that size.
+  function readChosen(files) {
+    return Promise.all(files.map(function(f) {
+      var m = DOS_NAME.exec(f.name);
+      if (!m) return { chosen: f.name, name: '' };
+      var name = (m[1] + '.' + m[2]).toUpperCase(), size = SIZES[m[2].toUpperCase()];
+      if (f.size !== size)
+        return { chosen: f.name, name: name, why: 'is ' + f.size + ' bytes long, and ' + KIND_NAMES[m[2].toUpperCase()] + ' has ' + size };
+      return f.slice(0, size).arrayBuffer().then(function(b) {
+        return b.byteLength === size ? { chosen: f.name, name: name, bytes: new Uint8Array(b) } :
+                                       { chosen: f.name, name: name, why: 'changed while it was read' };
+      }, function(e) {
+        return { chosen: f.name, name: name, why: 'cannot be read (' + e.message + ')' };
+      });
+    }));
+  }
+
+  // Sorts the chosen files (readChosen) into those to store (by their names
+  // in upper case) and the refusals, each a sentence. A file is taken as
+  // layrun's reader of its kind would take it, and a layout's NAME.LYT and
+  // NAME.SCR together.
   function sortUploads(list) {
     var good = {}, bad = {}, refused = [];
     list.forEach(function(f) {
-      var m = DOS_NAME.exec(f.name);
-      if (!m) {
-        refused.push(f.name + ' is not NAME.LYT, NAME.SCR or NAME.ATO with a NAME of up to 8 characters.');
+      if (!f.name) {
+        refused.push(f.chosen + ' is not NAME.LYT, NAME.SCR or NAME.ATO with a NAME of up to 8 characters.');
         return;
       }
-      var name = (m[1] + '.' + m[2]).toUpperCase();
+      var name = f.name;
       if (good[name] || bad[name]) {
         refused.push(name + ' was chosen twice.');
         delete good[name];
         bad[name] = true;
         return;
       }
-      var why = programRefuses(name, f.bytes);
+      var why = f.why || programRefuses(name, f.bytes);
       if (why) {
         refused.push(name + ' ' + why + '.');
         bad[name] = true;
@@ -342,18 +421,13 @@
     return { take: take, refused: refused };
   }
 
-  // Stores the files whole, each through a temporary file; a name stored in
-  // another case keeps its spelling.
+  // Stores the files whole; a name stored in another case keeps its
+  // spelling. Resolves to the storage's result (web/storage.js): only once
+  // the browser keeps them are they in the data folder.
   function storeUploads(take) {
-    var put = Object.keys(take);
-    put.forEach(function(name) {
-      var target = stored(name) || name;
-      var temp = '/data/' + target + '.upload';
-      FS.writeFile(temp, take[name]);
-      FS.rename(temp, '/data/' + target);
-    });
-    if (put.length) Module.layrunSaveStorage();
-    return put;
+    var files = {};
+    Object.keys(take).forEach(function(name) { files[stored(name) || name] = take[name]; });
+    return layrunStorage.upload(files);
   }
 
   // Asks whether to replace the stored files `names`; answer(true) replaces.
@@ -362,10 +436,8 @@
     el('question-text').textContent = 'Replace ' + names.join(', ') + ', kept in this browser, with the uploaded ' +
                                       (names.length > 1 ? 'files' : 'file') + '?';
     box.hidden = false;
-    el('upload').disabled = true;
     function reply(yes) {
       box.hidden = true;
-      el('upload').disabled = false;
       el('replace').onclick = el('keep').onclick = null;
       answer(yes);
     }
@@ -374,34 +446,48 @@
     el('replace').focus();
   }
 
+  // Uploads the chosen files; resolves once the panel says what became of
+  // them.
   function upload(list) {
+    var sorted = sortUploads(list);
+    var names = Object.keys(sorted.take);
+    var replaced = names.filter(function(n) { return stored(n); }).map(function(n) { return stored(n).toUpperCase(); });
+    function said(lines) {
+      if (sorted.refused.length) lines.push('Not uploaded: ' + sorted.refused.join(' '));
+      filesMessage(lines.join('\n'));
+    }
+    function store() {
+      if (!names.length) return said([]);
+      return storeUploads(sorted.take).then(function(result) {
+        refreshLayouts();
+        said([result.ok ? 'Uploaded ' + names.join(', ') + '.' :
+              'Not uploaded: the browser did not keep ' + names.join(', ') + ' (' + result.why + '); nothing stored changed.']);
+      });
+    }
+    if (!replaced.length) return store();
+    return new Promise(function(resolve) {
+      askReplace(replaced, function(yes) {
+        if (yes) return resolve(store());
+        said(['Nothing uploaded: ' + replaced.join(', ') + ' kept as ' + (replaced.length > 1 ? 'they were.' : 'it was.')]);
+        resolve();
+      });
+    });
+  }
+
+  el('upload').addEventListener('change', function() {
+    var input = this;
+    var files = Array.prototype.slice.call(input.files);
+    input.value = '';
     if (ended) {
       filesMessage('layrun has ended: start it again to upload.');
       return;
     }
-    var sorted = sortUploads(list);
-    var names = Object.keys(sorted.take);
-    var replaced = names.filter(function(n) { return stored(n); }).map(function(n) { return stored(n).toUpperCase(); });
-    function finish(put) {
-      var lines = [];
-      if (put.length) lines.push('Uploaded ' + put.join(', ') + '.');
-      else if (names.length) lines.push('Nothing uploaded: ' + replaced.join(', ') + ' kept as ' +
-                                        (replaced.length > 1 ? 'they were.' : 'it was.'));
-      if (sorted.refused.length) lines.push('Not uploaded: ' + sorted.refused.join(' '));
-      filesMessage(lines.join('\n'));
-    }
-    if (!replaced.length) {
-      finish(storeUploads(sorted.take));
-      return;
-    }
-    askReplace(replaced, function(yes) { finish(yes ? storeUploads(sorted.take) : []); });
-  }
-
-  el('upload').addEventListener('change', function() {
-    var files = Array.prototype.slice.call(this.files);
-    this.value = '';
-    Promise.all(files.map(function(f) {
-      return f.arrayBuffer().then(function(b) { return { name: f.name, bytes: new Uint8Array(b) }; });
-    })).then(upload);
+    // One upload at a time.
+    input.disabled = true;
+    readChosen(files).then(upload).catch(function(e) {
+      filesMessage('Not uploaded: ' + e.message);
+    }).then(function() {
+      input.disabled = ended;
+    });
   });
 })();

@@ -2,13 +2,14 @@
 #
 #     emcmake cmake -S . -B build-web -DLAYRUN_SAMPLES_FROM=build
 #
-# makes layrun.js (with the page's own code, web/page.js and web/record.js,
-# and the npm packages it uses), layrun.wasm, the data package layrun.data
-# with the sample files, and the page index.html.
+# makes layrun.js (with the page's own code, web/storage.js, web/page.js and
+# web/record.js, and the npm packages it uses), layrun.wasm, the data
+# package layrun.data with the sample files, and the page index.html.
 # The sample files (the picture libraries, the title picture, the demo layout
 # and sequence) are made by tools that run on the host, so they come from a
 # native build made first, LAYRUN_SAMPLES_FROM. The scripts of web/tests are
-# among the page's files too, in scripts/, for ?script=scripts/NAME.
+# the browser test's, not the page's: the test serves them itself, and the
+# page as built has no scripts/ folder.
 #
 # The program logic is the native build's; of the platform layer the window
 # back end (SDL) is left out and src/platform/web takes its place.
@@ -59,8 +60,10 @@ add_executable(layrun src/layrun/shell/main.cpp ${WEB_PLATFORM_SOURCES} ${WEB_SH
                ${WEB_LAYRUN_SOURCES} ${HELP_SOURCE})
 target_include_directories(layrun PRIVATE src)
 add_dependencies(layrun web_package web_npm)
-# The page's code in the order it runs: the encoder, the page, its recordings.
-set(WEB_PAGE_JS ${WEB_OMGGIF_JS} ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js ${CMAKE_CURRENT_SOURCE_DIR}/web/record.js)
+# The page's code in the order it runs: the encoder, the storage, the page,
+# its recordings.
+set(WEB_PAGE_JS ${WEB_OMGGIF_JS} ${CMAKE_CURRENT_SOURCE_DIR}/web/storage.js ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js
+    ${CMAKE_CURRENT_SOURCE_DIR}/web/record.js)
 set(WEB_PRE_JS)
 foreach(js ${WEB_PAGE_JS})
   list(APPEND WEB_PRE_JS "SHELL:--pre-js ${js}")   # SHELL: keeps each repeated option
@@ -69,21 +72,14 @@ target_link_options(layrun PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  -lidbfs.js ${WEB_PRE_JS}
+  ${WEB_PRE_JS}
   "SHELL:--preload-file ${WEB_PACKAGE_DIR}@/samples")
 set_target_properties(layrun PROPERTIES SUFFIX ".js" LINK_DEPENDS "${WEB_PAGE_JS};${WEB_PACKAGE_FILES}")
 
-# The page and the scripts it can play.
-file(GLOB WEB_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/tests/*.script)
-set(WEB_PAGE_FILES ${CMAKE_BINARY_DIR}/index.html)
+# The page. A scripts/ folder that an older build copied here goes: what
+# this folder holds is what a visitor is given.
+file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/scripts)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html VERBATIM)
-foreach(file ${WEB_SCRIPTS})
-  get_filename_component(name ${file} NAME)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/scripts/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/scripts/${name}
-    DEPENDS ${file} VERBATIM)
-  list(APPEND WEB_PAGE_FILES ${CMAKE_BINARY_DIR}/scripts/${name})
-endforeach()
-add_custom_target(web_page ALL DEPENDS ${WEB_PAGE_FILES})
+add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)

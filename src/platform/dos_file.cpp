@@ -288,8 +288,9 @@ bool finish_write(open_file* of) {
     if (ok && !fault_now(dos_step::commit) && std::rename(of->temp_name.c_str(), of->name.c_str()) == 0) {
         own_let_go(of->temp_name);
         own_sync_folder_of(of->name);
-        host_storage_changed();
-        return true;
+        // Where the files live on in the host's storage, the file has taken
+        // its place only once that keeps it.
+        return host_storage_changed();
     }
     own_drop(of->temp_name);
     return false;
@@ -628,8 +629,7 @@ int dos_delete(const char* name) {
     host_file hf;
     if (!resolve(name, false, &hf) || !S_ISREG(hf.st.st_mode) || read_only(hf.st)) return -1;
     if (fault_now(dos_step::remove) || unlink(hf.path.c_str()) != 0) return -1;
-    host_storage_changed();
-    return 0;
+    return host_storage_changed() ? 0 : -1;
 }
 
 int dos_rename(const char* from, const char* to) {
@@ -646,8 +646,7 @@ int dos_rename(const char* from, const char* to) {
         if (!S_ISREG(b.st.st_mode) || read_only(b.st)) return -1;
     }
     if (fault_now(dos_step::rename) || std::rename(a.path.c_str(), b.path.c_str()) != 0) return -1;
-    host_storage_changed();
-    return 0;
+    return host_storage_changed() ? 0 : -1;
 }
 
 bool dos_name_fits(const char* name) { return name && fits_8_3(name); }

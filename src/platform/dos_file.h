@@ -18,7 +18,10 @@
 // A file opened for writing is written to a temporary file beside it and put
 // in place only when it is closed after every byte was written and flushed,
 // so that a failed or interrupted write never damages the file that was there
-// before and leaves no temporary file behind. A created file replaces an
+// before and leaves no temporary file behind. Where the host keeps the files
+// in a storage of its own (host_storage.h, the browser's), a write, a
+// deletion or a rename succeeds only once that storage keeps it; otherwise
+// it fails, and the files are as they were. A created file replaces an
 // existing file whose name matches without regard to case (keeping that
 // file's host name); otherwise it takes the name as the program spells it.
 // Files are created, and renamed, only under names that a directory search

@@ -530,10 +530,17 @@ commit_result own_commit(const std::vector<commit_entry>& entries, own_kind kind
         return commit_result::nothing_done;
     };
     auto let_go_all = [&](commit_result result) {
-        const int error = errno;
+        int error = errno;
         for (const auto& e : entries)
             if (!e.temp.empty()) own_let_go(e.temp);
-        host_storage_changed();
+        // Where the host keeps the files in a storage of its own, the commit
+        // is done only once that keeps it; when it does not, every name is
+        // as the storage holds it, as it was, and the commit failed as on a
+        // full disk.
+        if (!host_storage_changed() && result == commit_result::done) {
+            result = commit_result::nothing_done;
+            error = ENOSPC;
+        }
         errno = error;
         return result;
     };

@@ -7,13 +7,15 @@
 
 #ifdef __EMSCRIPTEN__
 // Files of the data folder were put in place, renamed or deleted: the
-// browser's storage is brought up to date before this returns (a failure
-// there is only reported: the files stay as the program sees them).
-void host_storage_changed();
+// browser's storage is brought up to date before this returns. True when
+// the browser confirmed that it keeps the change; false when it did not,
+// and then the data folder is as it was before the change (what the browser
+// keeps), so that the change fails as a write to a full disk fails.
+bool host_storage_changed();
 // A file the user wants outside the program (the picture of a printed
 // page): the page offers it for download.
 void host_offer_download(const std::string& path);
 #else
-inline void host_storage_changed() {}
+inline bool host_storage_changed() { return true; }
 inline void host_offer_download(const std::string& /*path*/) {}
 #endif

@@ -33,6 +33,7 @@ import time
 from PIL import Image
 
 from cdp import Browser
+from play import QUESTION
 
 SCRIPT = 'web-record.script'
 DELAY_SLACK_MS = 100
@@ -96,8 +97,9 @@ def align(native, page):
 def serve(web, folder):
     os.makedirs(folder)
     port_file = os.path.join(folder, 'port')
-    server = subprocess.Popen(['/usr/bin/python3', os.path.join(os.path.dirname(__file__), 'server.py'), web,
-                               folder, port_file])
+    here = os.path.dirname(os.path.abspath(__file__))
+    server = subprocess.Popen(['/usr/bin/python3', os.path.join(here, 'server.py'), web, folder, port_file,
+                               '--scripts', here])
     for _ in range(100):
         if os.path.exists(port_file):
             break
@@ -121,7 +123,14 @@ def native_recording(native, scratch):
 def page_recording(page, port, reports):
     """Plays the script in the page and presses Record on the title screen:
     the GIF the page reported, or None."""
-    page.call('Page.navigate', url='http://127.0.0.1:%d/index.html?script=scripts/%s&report=/report/' % (port, SCRIPT))
+    page.browser.send('Page.navigate', {'url': 'http://127.0.0.1:%d/index.html?script=scripts/%s&report=/report/' % (
+        port, SCRIPT)}, page.session, wait=False)
+    # The visitor agrees to the script.
+    dialog = page.wait_event('Page.javascriptDialogOpening', timeout=30)
+    asked = dialog is not None and dialog.get('message') == QUESTION
+    if dialog is not None:
+        page.call('Page.handleJavaScriptDialog', accept=asked)
+    check('the page asks before it plays the script', asked, 'asked %r' % (dialog or {}).get('message'))
     ready = page.wait_for("typeof Module !== 'undefined' && !!Module.calledRun && "
                           "!document.getElementById('record').disabled", timeout=30)
     check('the Record button is there once the program runs', ready)

@@ -2,12 +2,16 @@
 # The browser test: headless Chromium opens the page with the scripts
 # web-draw.script and then, the page loaded again, web-run.script (track laid
 # and saved, then the layout loaded from the browser's storage, a train run
-# and the layout printed); compare.py then checks every dump, the canvas and
-# the printed page against what the headless layrun writes for the same
+# and the layout printed), the visitor's yes given to the page's question
+# before a script (play.py); compare.py then checks every dump, the canvas
+# and the printed page against what the headless layrun writes for the same
 # scripts in one folder. Then page_test.py checks the page's own rules (the
-# addresses it takes, uploads, the question before a changed layout is left)
-# through Chromium's DevTools protocol, and record_test.py the page's Record
-# button against the headless layrun's --record of the same script.
+# addresses it takes, the question before a script, uploads, the storage of
+# two tabs and of two folders, failed writes, the question before a changed
+# layout is left) through Chromium's DevTools protocol, and record_test.py
+# the page's Record button against the headless layrun's --record of the
+# same script. The scripts are this folder's: the server serves them as the
+# page's scripts/, which the page as built does not have.
 #
 #     web/tests/run.sh NATIVE_BUILD WEB_BUILD
 #
@@ -24,12 +28,10 @@ limit_s=180
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/layrun-web-test.XXXXXX")
 server=""
-browser=""
-# The test's own status stays the script's: the browser and the server end
-# by the signal sent here, which is no failure.
+# The test's own status stays the script's: the server ends by the signal
+# sent here, which is no failure.
 cleanup() {
   local status=$?
-  if [[ -n $browser ]]; then kill "$browser" 2>/dev/null; wait "$browser" 2>/dev/null || true; fi
   if [[ -n $server ]]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; fi
   if [[ ${LAYRUN_KEEP_SCRATCH:-} == 1 ]]; then echo "scratch kept: $scratch"; else rm -rf "$scratch"; fi
   exit "$status"
@@ -49,27 +51,16 @@ done
 
 # The page, in a browser profile of its own (an empty storage).
 mkdir "$scratch/reports"
-/usr/bin/python3 "$here/server.py" "$web" "$scratch/reports" "$scratch/port" &
+/usr/bin/python3 "$here/server.py" "$web" "$scratch/reports" "$scratch/port" --scripts "$here" &
 server=$!
 for _ in $(seq 100); do [[ -s $scratch/port ]] && break; sleep 0.1; done
 port=$(cat "$scratch/port")
 list=$(printf 'scripts/%s.script,' "${scripts[@]}")
 url="http://127.0.0.1:$port/index.html?script=${list%,}&report=/report/"
-sandbox=()
-[[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)   # Chromium's sandbox does not run as root
-chromium --headless=new "${sandbox[@]}" --user-data-dir="$scratch/profile" --window-size=1800,1200 \
-  --no-first-run --no-default-browser-check --autoplay-policy=no-user-gesture-required "$url" \
-  >"$scratch/chromium.log" 2>&1 &
-browser=$!
 last="$scratch/reports/end-${scripts[-1]}.script.txt"
-for _ in $(seq $((limit_s * 5))); do
-  [[ -e $last ]] && break
-  kill -0 "$browser" 2>/dev/null || break
-  sleep 0.2
-done
-[[ -e $last ]] || echo "the page did not finish the scripts within ${limit_s} s" >&2
-
-kill "$browser" 2>/dev/null; wait "$browser" 2>/dev/null || true; browser=""
+/usr/bin/python3 "$here/play.py" "$url" "$scratch/profile" "$scratch/chromium.log" --until "$last" --limit "$limit_s" \
+  -- --window-size=1800,1200 --autoplay-policy=no-user-gesture-required ||
+  echo "the page did not finish the scripts within ${limit_s} s" >&2
 
 result=0
 /usr/bin/python3 "$here/compare.py" "$scratch/native" "$scratch/reports" "${expected[@]}" || result=1

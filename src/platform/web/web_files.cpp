@@ -16,10 +16,12 @@
 
 namespace {
 
-// Saves the data folder into the browser's storage; the page serialises the
-// saves (web/page.js). 1 when saved, 0 when the storage refused.
-EM_ASYNC_JS(int, storage_save, (), {
-    return await Module.layrunSaveStorage();
+// Keeps the data folder's changes in the browser's storage (web/storage.js):
+// 1 once the browser confirmed the write, 0 when it did not, and then the
+// page has put the data folder back as the storage holds it, unless `keep`:
+// then the changed files stay, for this visit only.
+EM_ASYNC_JS(int, storage_save, (int keep), {
+    return await Module.layrunSaveStorage(keep != 0);
 });
 
 EM_JS(void, page_offer_download, (const char* path), {
@@ -70,9 +72,7 @@ bool write_png(const char* path, const uint32_t* rgb, int width, int height) {
     return png_encode(path, rgba.data(), width, height) == 1;
 }
 
-void host_storage_changed() {
-    if (!storage_save()) std::fprintf(stderr, "the browser did not keep the change: it is lost at the next visit\n");
-}
+bool host_storage_changed() { return storage_save(0) == 1; }
 
 void host_offer_download(const std::string& path) { page_offer_download(path.c_str()); }
 
@@ -81,7 +81,9 @@ void web_files_start() {
     std::string why;
     int copied = samples_copy_at(places, &why);
     if (copied < 0) std::fprintf(stderr, "cannot copy the sample files: %s\n", why.c_str());
-    if (copied != 0) host_storage_changed();
+    // When the browser does not keep them, the copies still serve this
+    // visit (the page says so in its panel); the next visit copies them again.
+    if (copied != 0) storage_save(1);
 }
 
 std::string web_script_name() {

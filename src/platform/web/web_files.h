@@ -2,8 +2,9 @@
 // The browser back end's files. The page (web/page.js) lays them out before
 // the program starts:
 //   /data     the data folder and the current directory, so A:, B: and C:;
-//             kept in the browser's storage (IndexedDB, through emscripten's
-//             IDBFS) and brought up to date after every completed write
+//             kept in the browser's storage (IndexedDB, web/storage.js): each
+//             change is kept before the write that made it succeeds
+//             (host_storage_changed)
 //   /samples  the sample files of the page's data package
 //   /page     what the page hands the program: the input script, if any,
 //             and the folder its dumps go to
@@ -14,8 +15,9 @@ constexpr const char WEB_SCRIPT_FILE[] = "/page/input.script";
 constexpr const char WEB_DUMP_DIR[] = "/page/dumps";
 
 // Copies each sample file that the data folder lacks into it (compared
-// without regard to case, never over a file that is there), and saves the
-// storage when it did. A copy that fails is reported on standard error.
+// without regard to case, never over a file that is there), and keeps the
+// copies in the storage when it did; copies the storage does not take still
+// serve this visit. A copy that fails is reported on standard error.
 void web_files_start();
 
 // The script's name as the page's address gave it ("" without a script),
