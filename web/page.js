@@ -62,7 +62,10 @@
 
   // Every script may change stored files (a script is keys, and keys save),
   // so every script= link asks, once for its whole list.
-  if (scripts.length && session(AGREED) !== scripts.join(',') && !window.confirm(SCRIPT_QUESTION)) {
+  // After No the page is as at any visit: nothing of the link's is played,
+  // and nothing is reported.
+  var declined = scripts.length && session(AGREED) !== scripts.join(',') && !window.confirm(SCRIPT_QUESTION);
+  if (declined) {
     notes.push('The script ' + scripts.join(', ') + ' was not played.');
     scripts = [];
   }
@@ -76,7 +79,7 @@
     return url.origin === location.origin && url.pathname === value && below ? url.pathname : '';
   }
   var report = '';
-  if (params.get('report')) {
+  if (params.get('report') && !declined) {
     report = reportFolder(params.get('report'));
     if (!report) refusals.push('Refused report=' + params.get('report') + ': the page reports only to a folder below its own (report=' +
                                layrunStorage.folder + 'NAME/).');
@@ -141,13 +144,17 @@
       refreshLayouts();
       if (result.ok) return 1;
       var what = result.names.join(', ');
+      if (keep) {
+        log('The browser did not keep the sample files (' + result.why + '): they serve this visit only.');
+        return 0;
+      }
       var line = result.kept ?
-        'The browser\'s storage cannot be used (' + result.why + '): ' + what + ' ' +
-          (keep ? 'serve this visit only.' : 'last only until the page is closed; download them to keep them.') :
+        'The browser\'s storage cannot be used (' + result.why + '): ' + what +
+          ' last only until the page is closed; download them to keep them.' :
         'The browser did not keep ' + what + ' (' + result.why + '): ' +
           (result.names.length > 1 ? 'they are as they were.' : 'it is as it was.');
       log(line);
-      if (!keep || !result.kept) filesMessage(line);
+      filesMessage(line);
       return 0;
     });
   };

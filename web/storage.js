@@ -194,7 +194,8 @@ var layrunStorage = (function() {
           });
         };
         tx.onabort = function() {
-          failed(tx.error ? tx.error.name + ': ' + tx.error.message : 'the browser gave up the write', !!db);
+          var e = tx.error;
+          failed(e ? e.name + (e.message ? ': ' + e.message : '') : 'the browser gave up the write', !!db);
         };
         tx.oncomplete = function() {
           Object.keys(wrote).forEach(function(k) {

@@ -127,13 +127,23 @@ class Browser:
         targets = self.send('Target.getTargets', {})['targetInfos']
         page = next(t for t in targets if t['type'] == 'page')
         session = self.send('Target.attachToTarget', {'targetId': page['targetId'], 'flatten': True})['sessionId']
-        return Page(self, session)
+        return Page(self, session, page['targetId'])
+
+    def new_page(self):
+        """Another page (a tab) of the same browser, its profile shared."""
+        target = self.send('Target.createTarget', {'url': 'about:blank'})['targetId']
+        session = self.send('Target.attachToTarget', {'targetId': target, 'flatten': True})['sessionId']
+        return Page(self, session, target)
 
 
 class Page:
-    def __init__(self, browser, session):
+    def __init__(self, browser, session, target):
         self.browser = browser
         self.session = session
+        self.target = target
+
+    def close(self):
+        self.browser.send('Target.closeTarget', {'targetId': self.target})
 
     def call(self, method, **params):
         return self.browser.send(method, params, self.session)
