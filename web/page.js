@@ -29,6 +29,8 @@
 'use strict';
 
 (function() {
+  // ---- the address
+
   var params = new URLSearchParams(location.search);
   var refusals = [];   // what the address asked for and the page refuses
   var notes = [];      // what the panel says of the address besides
@@ -46,6 +48,8 @@
     scripts = [];
   }
 
+  // The tab's session storage: with a value, sets `name`; without, takes
+  // what `name` held (null for nothing) and removes it.
   function session(name, value) {
     try {
       if (value === undefined) {
@@ -60,11 +64,11 @@
     return null;
   }
 
-  // Every script may change stored files (a script is keys, and keys save),
-  // so every script= link asks, once for its whole list.
+  // Any script may change stored files (a script is keys, and keys save,
+  // delete and print), so every script= link asks, once for its whole list.
   // After No the page is as at any visit: nothing of the link's is played,
   // and nothing is reported.
-  var declined = scripts.length && session(AGREED) !== scripts.join(',') && !window.confirm(SCRIPT_QUESTION);
+  var declined = scripts.length > 0 && session(AGREED) !== scripts.join(',') && !window.confirm(SCRIPT_QUESTION);
   if (declined) {
     notes.push('The script ' + scripts.join(', ') + ' was not played.');
     scripts = [];
@@ -87,6 +91,8 @@
   var sending = [];   // reports under way
   var messages = [];
   var ended = false;
+
+  // ---- the panel
 
   function el(id) { return document.getElementById(id); }
   var canvas = el('screen');
