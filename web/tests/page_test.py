@@ -539,14 +539,24 @@ class Tester:
             return message.startswith('Uploaded')
 
         rounds = [
-            ('B uploads, A uploads, A saves, B saves',
+            ('B uploads, A uploads, A saves, B saves', True,
              [(b, 'upload layout', 'NEWB'), (a, 'upload sequence', 'ONLYA'), (a, 'save', 'SAVEDA'),
               (b, 'save', 'SAVEDB')]),
-            ('B saves, A saves, A uploads, B uploads',
+            ('B saves, A saves, A uploads, B uploads', True,
              [(b, 'save', 'SAVEDB2'), (a, 'save', 'SAVEDA2'), (a, 'upload sequence', 'ONLYA2'),
               (b, 'upload layout', 'NEWB2')]),
+            # A browser without BroadcastChannel: A is not told, and its
+            # writes still keep what B stored, and bring it into A's list.
+            ('A not told: B uploads, A saves, B saves, A uploads', False,
+             [(b, 'upload layout', 'NEWB3'), (a, 'save', 'SAVEDA3'), (b, 'save', 'SAVEDB3'),
+              (a, 'upload sequence', 'ONLYA3')]),
         ]
-        for title, steps in rounds:
+        listed = "Array.from(document.getElementById('layouts').options).some(function(o) { return o.value === '%s'; })"
+        for title, told, steps in rounds:
+            untold = None
+            if not told:
+                untold = a.page.call('Page.addScriptToEvaluateOnNewDocument',
+                                     source='delete window.BroadcastChannel;')['identifier']
             for who in (a, b):
                 who.open()
                 who.focus()
@@ -554,12 +564,21 @@ class Tester:
                 time.sleep(0.5)
             done = []
             seen = True
-            for who, action, name in steps:
+            for i, (who, action, name) in enumerate(steps):
                 done.append(do(who, action, name))
-                # The other page lists the new files at once.
-                there = who is a and b or a
-                seen = seen and there.page.wait_for("Array.from(document.getElementById('layouts').options)"
-                                                    ".some(function(o) { return o.value === '%s'; })" % name, timeout=10)
+                there = b if who is a else a
+                if told:
+                    # The other page lists the new files at once.
+                    seen = seen and there.page.wait_for(listed % name, timeout=10)
+                    continue
+                # Untold, each page's own write brings in what the other
+                # stored before; until then it does not know.
+                seen = seen and all(who.page.evaluate(listed % n) for _, _, n in steps[:i + 1])
+                if i + 1 < len(steps):
+                    time.sleep(1)
+                    seen = seen and not there.page.evaluate(listed % name)
+            if untold:
+                a.page.call('Page.removeScriptToEvaluateOnNewDocument', identifier=untold)
             names = [n for _, _, n in steps]
             a.open()
             b.open()
@@ -567,7 +586,7 @@ class Tester:
             stored = sorted(n[:-4] for n in a.stored() if n[:-4] in names)
             check('two pages: ' + title + ': every file is there after both are loaded again',
                   all(done) and seen and lists == [sorted(names)] * 2 and sorted(set(stored)) == sorted(names),
-                  'done %r, seen at once %r, listed %r, stored %r' % (done, seen, lists, stored))
+                  'done %r, seen %r, listed %r, stored %r' % (done, seen, lists, stored))
 
     # ---- two folders
 
