@@ -34,6 +34,12 @@ var layrunStorage = (function() {
   // origin: its files are taken over once, when a folder's storage is new.
   var OLD_DATABASE = '/data', OLD_STORE = 'FILE_DATA';
 
+  // Files in the making: the program's temporary files and pair records
+  // (NAME.tmp-ID, NAME.pair-ID, see src/platform/dos_file.h) and the page's
+  // own. They are never kept, nor taken from another tab: each tab's are its
+  // own until they take their places.
+  var MAKING = /\.(tmp|pair)-[^.]*$/;
+
   var db = null;
   var unusable = 'it is not open yet';   // why the storage cannot be used; '' while it can
   // What this tab knows the storage to hold, by key: { name, version, bytes };
@@ -62,7 +68,7 @@ var layrunStorage = (function() {
     var files = {};
     FS.readdir(DATA).forEach(function(name) {
       var path = DATA + '/' + name;
-      if (name === '.' || name === '..' || !FS.isFile(FS.stat(path).mode)) return;
+      if (name === '.' || name === '..' || MAKING.test(name) || !FS.isFile(FS.stat(path).mode)) return;
       files[keyOf(name)] = { name: name, bytes: FS.readFile(path) };
     });
     return files;
@@ -71,7 +77,7 @@ var layrunStorage = (function() {
   // Removes the file of key `key`, in whatever case it is spelled.
   function drop(key) {
     FS.readdir(DATA).forEach(function(name) {
-      if (name !== '.' && name !== '..' && keyOf(name) === key) FS.unlink(DATA + '/' + name);
+      if (name !== '.' && name !== '..' && !MAKING.test(name) && keyOf(name) === key) FS.unlink(DATA + '/' + name);
     });
   }
 
@@ -79,10 +85,10 @@ var layrunStorage = (function() {
   // writes do, so that a reader of the old file keeps the old one; a name
   // spelled in another case gives way.
   function place(name, bytes) {
-    var temp = DATA + '/' + name + '.page-tmp';
+    var temp = DATA + '/' + name + '.tmp-page';
     FS.writeFile(temp, bytes);
     FS.readdir(DATA).forEach(function(n) {
-      if (n !== name && keyOf(n) === keyOf(name) && DATA + '/' + n !== temp) FS.unlink(DATA + '/' + n);
+      if (n !== name && !MAKING.test(n) && keyOf(n) === keyOf(name)) FS.unlink(DATA + '/' + n);
     });
     FS.rename(temp, DATA + '/' + name);
   }
@@ -210,7 +216,8 @@ var layrunStorage = (function() {
           // written now is the program's, on its way, and stays.
           Object.keys(stored).forEach(function(k) {
             var was = known[k], now = stored[k];
-            if (k in wrote || k in mine || (was && !was.local && was.version === now.version)) return;
+            if (k in wrote || k in mine || MAKING.test(now.name) || (was && !was.local && was.version === now.version))
+              return;
             place(now.name, now.bytes);
             known[k] = now;
             result.came.push(now.name);
@@ -297,7 +304,7 @@ var layrunStorage = (function() {
             var cursor = e.target.result;
             if (!cursor) return;
             var m = /^\/data\/([^\/]+)$/.exec(String(cursor.key)), v = cursor.value;
-            if (m && v && v.contents instanceof Uint8Array && FS.isFile(v.mode))
+            if (m && !MAKING.test(m[1]) && v && v.contents instanceof Uint8Array && FS.isFile(v.mode))
               files[keyOf(m[1])] = { name: m[1], version: 'before', bytes: v.contents };
             cursor.continue();
           };

@@ -564,6 +564,9 @@ class Tester:
                 time.sleep(0.5)
             done = []
             seen = True
+            # A file in the making (the program's temporary name) is A's
+            # own: never kept, never handed to B.
+            a.page.evaluate("FS.writeFile('/data/WIP.LYT.tmp-42', new Uint8Array(3))")
             for i, (who, action, name) in enumerate(steps):
                 done.append(do(who, action, name))
                 there = b if who is a else a
@@ -580,13 +583,15 @@ class Tester:
             if untold:
                 a.page.call('Page.removeScriptToEvaluateOnNewDocument', identifier=untold)
             names = [n for _, _, n in steps]
+            making = 'WIP.LYT.tmp-42' in a.stored() or 'WIP.LYT.tmp-42' in b.in_folder()
             a.open()
             b.open()
             lists = [sorted(set(names) & set(who.layouts())) for who in (a, b)]
             stored = sorted(n[:-4] for n in a.stored() if n[:-4] in names)
             check('two pages: ' + title + ': every file is there after both are loaded again',
-                  all(done) and seen and lists == [sorted(names)] * 2 and sorted(set(stored)) == sorted(names),
-                  'done %r, seen %r, listed %r, stored %r' % (done, seen, lists, stored))
+                  all(done) and seen and lists == [sorted(names)] * 2 and sorted(set(stored)) == sorted(names)
+                  and not making, 'done %r, seen %r, listed %r, stored %r, the file in the making kept %r' % (
+                      done, seen, lists, stored, making))
 
     # ---- two folders
 
