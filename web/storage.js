@@ -237,8 +237,6 @@ var layrunStorage = (function() {
     });
   }
 
-  if (channel) channel.onmessage = function() { exchange({}); };
-
   // ---- opening
 
   function lost() {
@@ -342,6 +340,8 @@ var layrunStorage = (function() {
     // or why the storage cannot be used.
     start: function() {
       return open().then(function(fresh) { return fresh ? takeOver() : null; }).then(function() {
+        // From now on the other tabs' news are taken as they come.
+        if (channel) channel.onmessage = function() { exchange({}); };
         return exchange({});
       }).then(function() { return unusable; });
     },
