@@ -34,10 +34,14 @@ var layrunStorage = (function() {
   // origin: its files are taken over once, when a folder's storage is new.
   var OLD_DATABASE = '/data', OLD_STORE = 'FILE_DATA';
 
-  // Files in the making: the program's temporary files and pair records
-  // (NAME.tmp-ID, NAME.pair-ID, see src/platform/dos_file.h) and the page's
-  // own. They are never kept, nor taken from another tab: each tab's are its
-  // own until they take their places.
+  // Files in the making: the program's temporary files and the records of
+  // files taking their places together (NAME.tmp-ID, NAME.pair-ID and the
+  // printer's .tmp-print-ID and .pair-print-ID, see
+  // src/platform/file_commit.h), and the page's own. They are never kept,
+  // nor taken from another tab: each tab's are its own until they take
+  // their places. (A commit left half done, which in the page's memory only
+  // a failed rename could leave, is finished by the folder's next use in
+  // this visit.)
   var MAKING = /\.(tmp|pair)-[^.]*$/;
 
   var db = null;
