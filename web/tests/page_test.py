@@ -41,9 +41,9 @@ import urllib.parse
 import urllib.request
 
 from cdp import Browser
+from play import QUESTION
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-QUESTION = 'This link plays a recorded script that may change your stored layouts. Play it?'
 results = []
 
 
