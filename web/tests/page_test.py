@@ -33,13 +33,13 @@ failed.
 import hashlib
 import os
 import random
-import subprocess
 import sys
 import time
 import urllib.error
 import urllib.parse
 import urllib.request
 
+import server
 from cdp import Browser
 from play import QUESTION
 
@@ -57,16 +57,7 @@ def digest(data):
 
 
 def serve(web, folder, *options):
-    os.makedirs(folder)
-    port_file = os.path.join(folder, 'port')
-    server = subprocess.Popen(['/usr/bin/python3', os.path.join(HERE, 'server.py'), web, folder, port_file,
-                               '--log', os.path.join(folder, 'requests.log')] + list(options))
-    for _ in range(100):
-        if os.path.exists(port_file):
-            break
-        time.sleep(0.1)
-    with open(port_file) as f:
-        return server, int(f.read())
+    return server.start(web, folder, '--log', os.path.join(folder, 'requests.log'), *options)
 
 
 def requests(folder):
@@ -745,9 +736,9 @@ def main():
             t.failed_writes(files, quota_port, quota_dir)
             t.leaving_guarded()
     finally:
-        for server in (own, foreign, quota):
-            server.kill()
-            server.wait()
+        for process in (own, foreign, quota):
+            process.kill()
+            process.wait()
     failed = results.count(False)
     print('%d passed, %d failed' % (len(results) - failed, failed))
     return 1 if failed or not results else 0

@@ -32,6 +32,7 @@ import time
 
 from PIL import Image
 
+import server
 from cdp import Browser
 from play import QUESTION
 
@@ -92,20 +93,6 @@ def align(native, page):
         else:
             return pairs, missing, i
     return pairs, missing, (None if i == len(native) and j == len(page) else i)
-
-
-def serve(web, folder):
-    os.makedirs(folder)
-    port_file = os.path.join(folder, 'port')
-    here = os.path.dirname(os.path.abspath(__file__))
-    server = subprocess.Popen(['/usr/bin/python3', os.path.join(here, 'server.py'), web, folder, port_file,
-                               '--scripts', here])
-    for _ in range(100):
-        if os.path.exists(port_file):
-            break
-        time.sleep(0.1)
-    with open(port_file) as f:
-        return server, int(f.read())
 
 
 def native_recording(native, scratch):
@@ -185,7 +172,7 @@ def main():
     os.makedirs(scratch, exist_ok=True)
     native_gif = native_recording(native, scratch)
     reports = os.path.join(scratch, 'reports')
-    server, port = serve(web, reports)
+    reports_server, port = server.start(web, reports, '--scripts', os.path.dirname(os.path.abspath(__file__)))
     try:
         with Browser(['--window-size=1400,1000', '--autoplay-policy=no-user-gesture-required'],
                      os.path.join(scratch, 'profile'), os.path.join(scratch, 'chromium-record-test.log')) as browser:
@@ -193,8 +180,8 @@ def main():
             page.call('Page.enable')
             page_gif = page_recording(page, port, reports)
     finally:
-        server.kill()
-        server.wait()
+        reports_server.kill()
+        reports_server.wait()
     check('the page sent its recording', page_gif is not None)
     if page_gif:
         compare(native_gif, page_gif)

@@ -20,7 +20,9 @@ another folder of the server would be, and takes reports at
 import functools
 import http.server
 import os
+import subprocess
 import sys
+import time
 import urllib.parse
 
 
@@ -89,6 +91,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, format, *args):
         pass
+
+
+def start(page_dir, folder, *options):
+    """For the tests in Python: this server in a process of its own, its
+    reports and its port file in `folder` (made here). The process, and the
+    port it listens on."""
+    os.makedirs(folder)
+    port_file = os.path.join(folder, 'port')
+    server = subprocess.Popen(['/usr/bin/python3', os.path.abspath(__file__), page_dir, folder, port_file] +
+                              list(options))
+    for _ in range(100):
+        if os.path.exists(port_file):
+            break
+        time.sleep(0.1)
+    with open(port_file) as f:
+        return server, int(f.read())
 
 
 def main():
