@@ -3,7 +3,7 @@
 // 1280 x 1024 desktop) through SDL's software scaling, whole and as the small
 // change of a moving train. SDL's window-less video driver stands in for the
 // display; the cost is the program's, the display server's copy is not in it.
-#include "platform/backend.h"
+#include "platform/render.h"
 #include "platform/video.h"
 #include "platform/window/window_picture.h"
 

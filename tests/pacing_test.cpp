@@ -5,6 +5,8 @@
 #include "platform/backend.h"
 #include "platform/idle_pacing.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/machine_feed.h"
 #include "platform/script_player.h"
 
 #include <gtest/gtest.h>

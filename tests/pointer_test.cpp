@@ -5,7 +5,7 @@
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/shell/startup.h"
-#include "platform/backend.h"
+#include "platform/machine_feed.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 // time; a file that cannot be written is said and leaves nothing behind,
 // and the run goes on.
 #include "harness.h"
-#include "platform/backend.h"
 #include "platform/dos_file.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
+#include "platform/render.h"
 #include "platform/screen_recording.h"
 #include "platform/script.h"
 #include "platform/video.h"

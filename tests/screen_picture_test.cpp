@@ -2,9 +2,11 @@
 // that tells whether the screen changed, and the window picture that redraws
 // only bands of changed rows.
 #include "harness.h"
-#include "platform/backend.h"
+#include "platform/machine_feed.h"
 #include "platform/mouse.h"
 #include "platform/palette.h"
+#include "platform/render.h"
+#include "platform/screen_changes.h"
 #include "platform/text_font.h"
 #include "platform/video.h"
 #include "platform/window/window_mouse.h"

@@ -4,9 +4,9 @@
 // window's focus going away lets go of held keys and buttons; and where no
 // window can be opened, one line says how to run without one.
 #include "harness.h"
-#include "platform/backend.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/printer.h"

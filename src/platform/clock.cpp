@@ -2,6 +2,7 @@
 // between two of its polls.
 #include "host_signals.h"
 #include "machine.h"
+#include "machine_feed.h"
 #include "platform.h"
 #include "screen_recording.h"
 

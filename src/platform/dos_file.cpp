@@ -7,8 +7,8 @@
 // left of either is put right as its folder is used. Each step asks the
 // tests' fault seam first (fault_seam.h).
 #include "dos_file.h"
+#include "machine.h"
 
-#include "backend.h"
 #include "dos_drives.h"
 #include "fault_seam.h"
 #include "file_commit.h"

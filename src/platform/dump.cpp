@@ -1,5 +1,6 @@
 // Screen dumps (.png .txt .attr .pix) and PNG writing.
-#include "backend.h"
+#include "dump.h"
+#include "render.h"
 #include "text_font.h"
 #include "video.h"
 

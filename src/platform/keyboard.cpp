@@ -2,6 +2,7 @@
 // DOS and BIOS calls that read it.
 #include "keyboard.h"
 #include "machine.h"
+#include "machine_feed.h"
 #include "video.h"
 
 #include <deque>

@@ -8,6 +8,7 @@
 #include "backend.h"
 
 #include <cstdint>
+#include <string>
 
 // The back end that platform_start made, and the options it was given.
 backend& machine_backend();
@@ -37,6 +38,22 @@ void machine_keyboard_keep();
 void machine_keyboard_put_back();
 void machine_mouse_keep();
 void machine_mouse_put_back();
+
+// A result for the user to see (backend::announce), besides what standard
+// error says of it.
+void machine_announce(const std::string& text);
+// A state for the user to see while it lasts (backend::show_state); "" ends it.
+void machine_show_state(const std::string& text);
+
+// The program did something other than look for input: it used a file, the
+// printer port or the speaker, or paused. Called by those services; video
+// memory, which the program writes directly, is compared instead.
+void machine_note_work();
+// True when the program did something other than look for input (above, or a
+// change of the mode, the text cursor or the displayed video memory) since
+// this was last asked, at its previous poll. Looks at the clock, the mouse
+// driver's state and the keyboard are not work.
+bool machine_worked_since_poll();
 
 // True when the mode, the text cursor or the displayed video memory changed
 // since this was last asked (machine_worked_since_poll asks it at each poll).

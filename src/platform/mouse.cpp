@@ -1,6 +1,7 @@
 // The mouse driver (interrupt 33h): the state that the back ends feed with
 // host motion and buttons, and the driver functions the programs call.
 #include "machine.h"
+#include "machine_feed.h"
 #include "mouse.h"
 
 #include <algorithm>

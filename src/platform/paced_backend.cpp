@@ -1,6 +1,8 @@
 // The wait loop of the back ends with real time (paced_backend.h).
 #include "paced_backend.h"
 
+#include "machine_feed.h"
+
 #include <algorithm>
 
 bool paced_backend::rows_to_draw(int64_t now, bool graphics_pointer, bool force,

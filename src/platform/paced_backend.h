@@ -10,6 +10,7 @@
 // on its own and when, how it sleeps, and how it looks at the screen.
 #include "backend.h"
 #include "idle_pacing.h"
+#include "screen_changes.h"
 #include "script_player.h"
 
 #include <array>

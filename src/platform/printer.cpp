@@ -1,9 +1,10 @@
 // The printer port: where a job's bytes go (a file put in place at the end of
 // the job, a device or FIFO written as it stands, or a command's standard
 // input), and the picture of the page a file job would print.
+#include "dump.h"
+#include "machine.h"
 #include "printer.h"
 
-#include "backend.h"
 #include "fault_seam.h"
 #include "file_commit.h"
 #include "host_storage.h"

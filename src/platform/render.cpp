@@ -1,6 +1,7 @@
 // Turns the emulated video memory into host pixels, for the window and for dumps.
-#include "backend.h"
+#include "machine_feed.h"
 #include "palette.h"
+#include "render.h"
 #include "text_font.h"
 #include "video.h"
 

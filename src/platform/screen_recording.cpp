@@ -1,8 +1,10 @@
 // A recording of the screen as an animated GIF (screen_recording.h): the
 // frames, their boxes and delays; gif_file writes them.
+#include "machine.h"
+#include "render.h"
+#include "screen_changes.h"
 #include "screen_recording.h"
 
-#include "backend.h"
 #include "gif_file.h"
 #include "palette.h"
 

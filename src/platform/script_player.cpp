@@ -1,7 +1,7 @@
 // Plays an input script into the machine's keyboard buffer and mouse driver.
+#include "machine_feed.h"
 #include "script_player.h"
 
-#include "backend.h"
 #include "platform.h"
 
 #include <algorithm>

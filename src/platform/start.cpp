@@ -3,6 +3,7 @@
 #include "dos_drives.h"
 #include "host_signals.h"
 #include "machine.h"
+#include "machine_feed.h"
 #include "platform.h"
 #include "printer_destination.h"
 #include "screen_recording.h"

@@ -2,6 +2,9 @@
 // planes with the BIOS calls on them, and what the screen showed when the
 // back end and the polls last looked.
 #include "machine.h"
+#include "machine_feed.h"
+#include "render.h"
+#include "screen_changes.h"
 #include "speaker.h"
 #include "video.h"
 

@@ -10,7 +10,9 @@
 // in virtual time: a pause to a deadline just short of a frame is kept until
 // that frame unless a key comes.
 #include "platform/backend.h"
+#include "platform/dump.h"
 #include "platform/idle_pacing.h"
+#include "platform/machine_feed.h"
 #include "platform/platform.h"
 #include "platform/script.h"
 #include "platform/script_player.h"

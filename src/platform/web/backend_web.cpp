@@ -32,16 +32,20 @@
 // (screen_recording.h), carried out in the wait as the page's events are
 // (web_gif.h).
 #include "platform/backend.h"
+#include "platform/dump.h"
 #include "platform/idle_pacing.h"
+#include "platform/machine_feed.h"
 #include "platform/paced_backend.h"
 #include "platform/platform.h"
+#include "platform/render.h"
+#include "platform/screen_changes.h"
 #include "platform/screen_recording.h"
 #include "platform/script.h"
 #include "platform/script_player.h"
 #include "platform/video.h"
+#include "platform/web/web_keyboard.h"
 #include "web_files.h"
 #include "web_gif.h"
-#include "platform/web/web_keyboard.h"
 #include "web_picture.h"
 #include "web_sound.h"
 

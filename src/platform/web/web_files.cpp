@@ -1,9 +1,9 @@
 // The browser back end's files: the storage of the data folder, the samples
 // copied into it, PNG files through the browser's encoder, and the files the
 // page offers or receives.
+#include "platform/dump.h"
 #include "web_files.h"
 
-#include "platform/backend.h"
 #include "platform/host_storage.h"
 #include "platform/platform.h"
 #include "platform/samples.h"

@@ -53,10 +53,14 @@
 // meanwhile, so that the run is the script's; dumps are written as the
 // headless back end writes them, and the run ends by the same rule.
 #include "platform/backend.h"
+#include "platform/dump.h"
 #include "platform/host_signals.h"
 #include "platform/idle_pacing.h"
+#include "platform/machine_feed.h"
 #include "platform/paced_backend.h"
 #include "platform/platform.h"
+#include "platform/render.h"
+#include "platform/screen_changes.h"
 #include "platform/screen_recording.h"
 #include "platform/script.h"
 #include "platform/script_player.h"

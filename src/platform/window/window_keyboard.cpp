@@ -1,8 +1,8 @@
 // The window back end's keyboard: the translation table from host keys to the
 // program's key codes, typed text, and the PC's key repeat.
+#include "platform/machine_feed.h"
 #include "window_keyboard.h"
 
-#include "platform/backend.h"
 #include "platform/pc_keys.h"
 #include "platform/text_font.h"
 

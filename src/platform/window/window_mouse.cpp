@@ -1,8 +1,9 @@
 // The window back end's mouse: host pointer positions mapped through the
 // picture rectangle into driver coordinates.
+#include "platform/machine_feed.h"
+#include "platform/render.h"
 #include "window_mouse.h"
 
-#include "platform/backend.h"
 #include "platform/video.h"
 #include "window_picture.h"
 
