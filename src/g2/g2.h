@@ -17,9 +17,21 @@ struct reg {
 // r_flags, is clear when a key waits) and the mouse 33h.
 void intcall(reg* in, reg* out, int number);
 
+// ---- the screen's numbers ----
+// The video modes, as the BIOS numbers them.
+constexpr int MODE_TEXT = 3;   // 80 x 25 text cells
+constexpr int MODE_CGA = 5;    // 320 x 200 pixels in 4 colours
+constexpr int MODE_EGA = 13;   // 320 x 200 pixels in 16 colours
+// The text attributes: light grey on black, and black on light grey (the
+// highlight, an answer, a warning).
+constexpr int ATTR_NORMAL = 7;
+constexpr int ATTR_REVERSE = 112;
+
 // ---- text screen ----
 int setmode(int m);   // set video mode m (clears the screen); returns m
 int getmode();        // the current video mode
+// Clears the screen of the mode in use: the mode is set again.
+void clear_screen();
 void setcurs(int row, int col, int pg);
 void getcurs(int* pr, int* pc, int pg);
 // Writes one character with attribute at the cursor and moves the cursor on:
@@ -29,7 +41,7 @@ void bios_putch(int ch, int at);
 void bios_putstr(const char* s, int at);
 void xy_putch(int row, int col, int ch, int at);
 void xy_putstr(int row, int col, const char* s, int at);
-// A frame in attribute 7 around an interior of len columns by ht rows; a
+// A frame in ATTR_NORMAL around an interior of len columns by ht rows; a
 // child box hangs from a line on its top row, so its top corners are tees.
 void makebox(int row, int col, int len, int ht, int child);
 
@@ -40,7 +52,7 @@ extern void (*setmode_step)(int mode);
 // ---- graphics ----
 constexpr int XOR_MODE = 128;  // orxor value: exclusive-or instead of replace
 
-// The graphics mode in use: 5 (CGA, 4 colours) or 13 (EGA, 16 colours).
+// The graphics mode in use: MODE_CGA or MODE_EGA.
 // layrun points it at its display setting, the picture tools at theirs.
 extern const uint8_t* graphics_mode;
 

@@ -72,7 +72,7 @@ int read_point_e(int col, int row) {
 }
 
 void point(int x, int y, int color, int orxor) {
-    if (*graphics_mode != 13)
+    if (*graphics_mode != MODE_EGA)
         point_c(x, y, color, orxor);
     else if (shadow_image)
         point_e(x, y, color, orxor == XOR_MODE ? 24 : 0);
@@ -81,7 +81,7 @@ void point(int x, int y, int color, int orxor) {
 }
 
 int read_point(int x, int y) {
-    return (*graphics_mode != 13 ? read_point_c(x, y) : read_point_e(x, y)) & 0xFF;
+    return (*graphics_mode != MODE_EGA ? read_point_c(x, y) : read_point_e(x, y)) & 0xFF;
 }
 
 void line_walk(int x1, int y1, int x2, int y2, int color, unsigned style, int orxor, int first_on,

@@ -15,6 +15,8 @@ int setmode(int m) {
 
 int getmode() { return video_get_mode() & 0xFF; }
 
+void clear_screen() { setmode(getmode()); }
+
 void setcurs(int row, int col, int /*pg*/) { video_set_cursor(row & 0xFF, col & 0xFF); }
 
 void getcurs(int* pr, int* pc, int /*pg*/) {
@@ -56,17 +58,17 @@ void xy_putstr(int row, int col, const char* s, int at) {
 
 void makebox(int row, int col, int len, int ht, int child) {
     setcurs(row, col, 0);
-    bios_putch(child ? 194 : 218, 7);
-    for (int i = 0; i < len; ++i) bios_putch(196, 7);
-    bios_putch(child ? 194 : 191, 7);
+    bios_putch(child ? 194 : 218, ATTR_NORMAL);
+    for (int i = 0; i < len; ++i) bios_putch(196, ATTR_NORMAL);
+    bios_putch(child ? 194 : 191, ATTR_NORMAL);
     for (int r = row + 1; r <= row + ht; ++r) {
-        xy_putch(r, col, 179, 7);
-        xy_putch(r, col + len + 1, 179, 7);
+        xy_putch(r, col, 179, ATTR_NORMAL);
+        xy_putch(r, col + len + 1, 179, ATTR_NORMAL);
     }
     setcurs(row + ht + 1, col, 0);
-    bios_putch(192, 7);
-    for (int i = 0; i < len; ++i) bios_putch(196, 7);
-    bios_putch(217, 7);
+    bios_putch(192, ATTR_NORMAL);
+    for (int i = 0; i < len; ++i) bios_putch(196, ATTR_NORMAL);
+    bios_putch(217, ATTR_NORMAL);
 }
 
 void intcall(reg* in, reg* out, int number) {

@@ -33,14 +33,14 @@ int egetchar(int startcol) {
         int row = 0, col = 0;
         getcurs(&row, &col, 0);
         if (col > startcol) {
-            xy_putch(row, col - 1, ' ', 7);
+            xy_putch(row, col - 1, ' ', ATTR_NORMAL);
             setcurs(row, col - 1, 0);
         } else {
-            putcnb(7);
+            putcnb(BELL);
         }
         return key;
     }
-    bios_putch(key, 7);
+    bios_putch(key, ATTR_NORMAL);
     return key;
 }
 
@@ -79,7 +79,7 @@ int egetstr(int startcol, char* strn, int strn_len) {
 int kbdi(int r, int c) {
     for (;;) {
         setcurs(r, c, 0);
-        for (int i = 0; i < 80 - c; ++i) bios_putch(' ', 7);
+        for (int i = 0; i < 80 - c; ++i) bios_putch(' ', ATTR_NORMAL);
         setcurs(r, c, 0);
         int key;
         for (;;) {

@@ -24,8 +24,10 @@ constexpr int KEY_PGDN = 337;
 // takes Esc as "cancelled" (-1). The picture tools leave it false.
 extern bool io_layrun_flavour;
 
+constexpr int BELL = 7;   // the console character that rings the bell
+
 int getcnb();           // waits for one console byte, 0..255
-void putcnb(int ch);    // direct console output; 7 rings the bell
+void putcnb(int ch);    // direct console output; BELL rings the bell
 int egetcnb();          // waits for a key and returns its key code, no echo
 int egetchar(int startcol);
 int egetstr(int startcol, char* strn, int strn_len);

@@ -20,7 +20,7 @@
 
 namespace {
 
-uint8_t default_mode = 5;   // 5 CGA, 13 EGA
+uint8_t default_mode = MODE_CGA;   // or MODE_EGA
 int open_file = 0;          // 1 while a library is being reviewed
 int fp0 = -1;               // NAME.bak, read
 int fp1 = -1;               // the new NAME.pic, written
@@ -28,8 +28,7 @@ std::string library_name;   // NAME of the library under review
 
 constexpr unsigned SOLID = 65535;
 
-void bell() { putcnb(7); }
-void clear_screen() { setmode(getmode()); }
+void bell() { putcnb(BELL); }
 
 // Reads keys until one of the two letters (either case); true for the first.
 bool ask_two(char first, char second) {
@@ -43,23 +42,23 @@ bool ask_two(char first, char second) {
 
 void title_page() {
     clear_screen();
-    xy_putstr(10, 30, "Pixelsmith Editor     V 1.00", 7);
-    xy_putstr(12, 33, "Tolvane Software", 7);
+    xy_putstr(10, 30, "Pixelsmith Editor     V 1.00", ATTR_NORMAL);
+    xy_putstr(12, 33, "Tolvane Software", ATTR_NORMAL);
     egetcnb();
     clear_screen();
 }
 
 void set_file_params() {
     clear_screen();
-    xy_putstr(5, 31, "Select Graphics Configuration", 7);
-    xy_putstr(7, 26, "A) CGA", 112);
-    xy_putstr(7, 53, "B) EGA", 112);
-    default_mode = ask_two('A', 'B') ? 5 : 13;
+    xy_putstr(5, 31, "Select Graphics Configuration", ATTR_NORMAL);
+    xy_putstr(7, 26, "A) CGA", ATTR_REVERSE);
+    xy_putstr(7, 53, "B) EGA", ATTR_REVERSE);
+    default_mode = ask_two('A', 'B') ? MODE_CGA : MODE_EGA;
 }
 
 void verifydone(int* done) {
-    setmode(3);
-    xy_putstr(5, 31, "Quit and return to DOS <Y/N>", 7);
+    setmode(MODE_TEXT);
+    xy_putstr(5, 31, "Quit and return to DOS <Y/N>", ATTR_NORMAL);
     if (ask_two('Y', 'N')) platform_exit(0);
     *done = 0;
 }
@@ -81,8 +80,8 @@ void close_library() {
     if (written) return;
     const std::string text = std::string(read_well ? "Unable to write the file: " : "Unable to read the file: ") +
                              "the library is as it was.";
-    setmode(3);
-    xy_putstr(12, std::min(20, 80 - static_cast<int>(text.size())), text.c_str(), 7);
+    setmode(MODE_TEXT);
+    xy_putstr(12, std::min(20, 80 - static_cast<int>(text.size())), text.c_str(), ATTR_NORMAL);
     egetcnb();
 }
 
@@ -140,9 +139,9 @@ int open_library(const std::string& name) {
 
 void getdrawfile() {
     if (open_file) close_library();
-    setmode(3);
-    xy_putstr(2, 10, "Enter letter of picture file to review: ", 7);
-    for (int i = 0; i < LIBRARY_CATEGORIES; ++i) xy_putstr(4 + i, 10, library_categories[i].menu_text, 7);
+    setmode(MODE_TEXT);
+    xy_putstr(2, 10, "Enter letter of picture file to review: ", ATTR_NORMAL);
+    for (int i = 0; i < LIBRARY_CATEGORIES; ++i) xy_putstr(4 + i, 10, library_categories[i].menu_text, ATTR_NORMAL);
     int found = 0, cancelled = 0;
     for (;;) {
         const int key = egetcnb();
@@ -158,15 +157,15 @@ void getdrawfile() {
             continue;
         }
         const library_category& c = library_categories[upper - 'A'];
-        std::string name = default_mode == 5 ? c.cga_file : c.ega_file;
+        std::string name = default_mode == MODE_CGA ? c.cga_file : c.ega_file;
         name.erase(name.rfind('.'));
         found = open_library(name);
         library_name = name;
         break;
     }
     if (!found && !cancelled) {
-        setmode(3);
-        xy_putstr(12, 33, "Unable to Open File", 7);
+        setmode(MODE_TEXT);
+        xy_putstr(12, 33, "Unable to Open File", ATTR_NORMAL);
         egetcnb();
     }
     open_file = found;
@@ -181,8 +180,8 @@ int getimage() {
 
 void putimage() {
     save_screen();
-    setmode(3);
-    xy_putstr(12, 33, "Just a sec...", 7);
+    setmode(MODE_TEXT);
+    xy_putstr(12, 33, "Just a sec...", ATTR_NORMAL);
     write_record(fp1, drawmode, screen_buf);
     setmode(default_mode);
 }
@@ -199,8 +198,8 @@ void set_screen() {
 
 void finish_library() {
     close_library();
-    setmode(3);
-    xy_putstr(12, 33, "Done with file", 7);
+    setmode(MODE_TEXT);
+    xy_putstr(12, 33, "Done with file", ATTR_NORMAL);
     egetcnb();
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-uint8_t default_mode = 5;              // 5 CGA, 13 EGA
+uint8_t default_mode = MODE_CGA;       // or MODE_EGA
 int16_t hotspot[2] = {75, 100};        // the pen
 int16_t endpoint[2] = {0, 0};          // where the next line starts
 uint8_t active_pattern[8];
@@ -31,8 +31,7 @@ const uint8_t (*const patterns)[8] = paint_brushes;
 
 constexpr unsigned SOLID = 65535, DOTTED = 21845, SPARSE = 32896;
 
-void bell() { putcnb(7); }
-void clear_screen() { setmode(getmode()); }
+void bell() { putcnb(BELL); }
 
 // The picture window of the current size: x and y of its first and last pixels.
 int window_first_x() { return 68 - 8 * drawmode; }
@@ -60,15 +59,15 @@ void set_drawn(bool d) {
 // back to the picture (the platform puts the screen back); other keys ring
 // the bell.
 bool ask_before_closing() {
-    setmode(3);
-    xy_putstr(5, 31, "Picture not saved. Quit anyway <Y/N> ?", 7);
+    setmode(MODE_TEXT);
+    xy_putstr(5, 31, "Picture not saved. Quit anyway <Y/N> ?", ATTR_NORMAL);
     return ask_two('Y', 'N');
 }
 
 void title_page() {
     clear_screen();
-    xy_putstr(10, 30, "Pixelsmith     V 1.10", 7);
-    xy_putstr(12, 33, "Tolvane Software", 7);
+    xy_putstr(10, 30, "Pixelsmith     V 1.10", ATTR_NORMAL);
+    xy_putstr(12, 33, "Tolvane Software", ATTR_NORMAL);
     egetcnb();
     clear_screen();
 }
@@ -79,14 +78,14 @@ void loadpattern(int n) { std::memcpy(active_pattern, patterns[n], sizeof active
 
 void set_draw_params() {
     clear_screen();
-    xy_putstr(5, 31, "Select Graphics Mode", 7);
-    xy_putstr(7, 26, "A) CGA", 112);
-    xy_putstr(7, 53, "B) EGA", 112);
-    default_mode = ask_two('A', 'B') ? 5 : 13;
+    xy_putstr(5, 31, "Select Graphics Mode", ATTR_NORMAL);
+    xy_putstr(7, 26, "A) CGA", ATTR_REVERSE);
+    xy_putstr(7, 53, "B) EGA", ATTR_REVERSE);
+    default_mode = ask_two('A', 'B') ? MODE_CGA : MODE_EGA;
     clear_screen();
-    xy_putstr(5, 31, "Select Image Size", 7);
-    xy_putstr(7, 26, "A) 16 x 16", 112);
-    xy_putstr(7, 45, "B) 32 x 32", 112);
+    xy_putstr(5, 31, "Select Image Size", ATTR_NORMAL);
+    xy_putstr(7, 26, "A) 16 x 16", ATTR_REVERSE);
+    xy_putstr(7, 45, "B) 32 x 32", ATTR_REVERSE);
     drawmode = ask_two('A', 'B') ? 0 : 1;
     loadpattern(0);
     setcolor(1);
@@ -147,22 +146,22 @@ void move_pen(int dx, int dy) {
 }
 
 void verifydone(int16_t* done) {
-    setmode(3);
-    xy_putstr(5, 31, "Quit and return to DOS <Y/N>", 7);
+    setmode(MODE_TEXT);
+    xy_putstr(5, 31, "Quit and return to DOS <Y/N>", ATTR_NORMAL);
     if (ask_two('Y', 'N')) platform_exit(0);
     *done = 0;
 }
 
 void restore_screen_query() {
-    setmode(3);
-    xy_putstr(14, 10, "Clear old image and choose new size<y/n>? ", 7);
+    setmode(MODE_TEXT);
+    xy_putstr(14, 10, "Clear old image and choose new size<y/n>? ", ATTR_NORMAL);
     clearbox = ask_two('Y', 'N') ? 1 : 0;
     if (clearbox) set_drawn(false);   // the picture is given up
 }
 
 // Why a library does not take the picture: said on the text screen, then any key.
 void report_not_added(const std::string& text) {
-    xy_putstr(14, 10, (text + "  Press any key.").c_str(), 112);
+    xy_putstr(14, 10, (text + "  Press any key.").c_str(), ATTR_REVERSE);
     bell();
     egetcnb();
 }
@@ -199,9 +198,9 @@ void append_picture(const char* name) {
 
 void savefile() {
     save_screen();
-    setmode(3);
-    xy_putstr(2, 10, "Enter letter of picture file to save in: ", 7);
-    for (int i = 0; i < LIBRARY_CATEGORIES; ++i) xy_putstr(4 + i, 10, library_categories[i].menu_text, 7);
+    setmode(MODE_TEXT);
+    xy_putstr(2, 10, "Enter letter of picture file to save in: ", ATTR_NORMAL);
+    for (int i = 0; i < LIBRARY_CATEGORIES; ++i) xy_putstr(4 + i, 10, library_categories[i].menu_text, ATTR_NORMAL);
     for (;;) {
         const int key = egetcnb();
         if (key == 27) break;
@@ -211,7 +210,7 @@ void savefile() {
             continue;
         }
         const library_category& c = library_categories[upper - 'A'];
-        append_picture(default_mode == 5 ? c.cga_file : c.ega_file);
+        append_picture(default_mode == MODE_CGA ? c.cga_file : c.ega_file);
         break;
     }
     restore_screen_query();
@@ -223,12 +222,12 @@ bool act(int key) {
     if (key >= '0' && key <= '3') {
         setcolor(key - '0');
     } else if (key >= '4' && key <= '9') {
-        if (default_mode == 13)
+        if (default_mode == MODE_EGA)
             setcolor(key - '0');
         else
             bell();
     } else if (key > 0 && key < 128 && std::strchr(high_colours, key)) {
-        if (default_mode == 13)
+        if (default_mode == MODE_EGA)
             setcolor(10 + static_cast<int>(std::strchr(high_colours, key) - high_colours));
         else
             bell();

@@ -484,7 +484,7 @@ int main(int argc, char** argv) {
     char* machine_args[] = {program, headless, script_option, no_input, nullptr};
     platform_exit_hook = write_failed;
     platform_start(4, machine_args, "mktitle");
-    display_mode = 13;
+    display_mode = MODE_EGA;
     pack_ega(title, screen_image);
     if (!write_image_file(title_file_name, screen_image)) write_failed(0);
     std::filesystem::rename(icon_temp, out_dir / "layrun.png", ec);

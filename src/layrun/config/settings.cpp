@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-uint8_t display_mode = 5;
+uint8_t display_mode = MODE_CGA;
 uint8_t pointing_device = 0;
 uint8_t printer_type = 0;
 uint8_t time_ratio = 4;
@@ -21,7 +21,7 @@ char layout_name[FILE_NAME_BYTES] = "";
 const char settings_file_name[] = "layrun.ini";
 
 void apply_defaults() {
-    display_mode = 5;
+    display_mode = MODE_CGA;
     pointing_device = 0;
     printer_type = 0;
     time_ratio = 4;
@@ -34,7 +34,7 @@ bool read_settings_file(uint8_t* bytes) {
     size_t n = dos_read(f, bytes, SETTINGS_FILE_BYTES);
     dos_close(f);
     if (n != SETTINGS_FILE_BYTES) return false;
-    if (bytes[0] != 5 && bytes[0] != 13) return false;
+    if (bytes[0] != MODE_CGA && bytes[0] != MODE_EGA) return false;
     return bytes[1] <= 1 && bytes[2] <= 1;
 }
 

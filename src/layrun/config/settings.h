@@ -1,11 +1,12 @@
 #pragma once
 // The configuration of a run, read by every subsystem, and the 84-byte
 // settings file "layrun.ini" that keeps it between runs.
+#include "g2/g2.h"
 #include "paths.h"
 
 #include <cstdint>
 
-extern uint8_t display_mode;     // 5 = CGA, 13 = EGA
+extern uint8_t display_mode;     // MODE_CGA or MODE_EGA
 extern uint8_t pointing_device;  // 0 = keyboard and keypad, 1 = mouse
 extern uint8_t printer_type;     // 0 = Epson compatible, 1 = IBM compatible
 extern uint8_t time_ratio;       // real seconds per simulated second, 4 and up
@@ -15,7 +16,7 @@ extern char layout_name[FILE_NAME_BYTES];     // the current layout's file name;
 // The mouse is the pointing device.
 inline bool using_mouse() { return pointing_device == 1; }
 // The display is EGA (16 colours), not CGA (4).
-inline bool is_ega() { return display_mode == 13; }
+inline bool is_ega() { return display_mode == MODE_EGA; }
 // The colours of the display: 16 on EGA, 4 on CGA.
 inline int colour_count() { return is_ega() ? 16 : 4; }
 

@@ -22,9 +22,9 @@ void erase_layout() {
 }
 
 void erase_command() {
-    setmode(getmode());
+    clear_screen();
     makebox(11, 0, 78, 1, 0);
-    xy_putstr(12, 1, "Are you sure you wish to erase<Y/N>?", 7);
+    xy_putstr(12, 1, "Are you sure you wish to erase<Y/N>?", ATTR_NORMAL);
     int key = egetcnb();
     if (key == 'Y' || key == 'y') {
         // The erase is the first step of the history it starts, so that
@@ -33,5 +33,5 @@ void erase_command() {
         erase_layout();
         undo_end();
     }
-    setmode(getmode());
+    clear_screen();
 }

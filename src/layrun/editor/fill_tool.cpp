@@ -18,7 +18,7 @@ namespace {
 // does not have the target colour.
 bool fill_row(int x, int y, int target, int colour) {
     if (read_point(x, y) != target) return false;
-    for (int i = x; i <= 311 && read_point(i, y) == target; ++i) point(i, y, colour, 0);
+    for (int i = x; i <= PICTURE_X_MAX && read_point(i, y) == target; ++i) point(i, y, colour, 0);
     for (int i = x - 1; i >= 0 && read_point(i, y) == target; --i) point(i, y, colour, 0);
     return true;
 }
@@ -50,12 +50,12 @@ void fill_tool() {
             cursor_step(dx, dy, 8, 0, 320, 0, 199);
         } else if (key == KEY_SPACE) {
             if (using_mouse()) mouse_pos(&cursor_x, &cursor_y);
-            if (cursor_x >= 312) {
+            if (cursor_x >= STATUS_COLUMN_X) {
                 const int i = cursor_y / 8;
                 if (i >= 0 && i < colour_count())
                     colour = i;
                 else
-                    putcnb(7);
+                    putcnb(BELL);
             } else {
                 pointer_hide();
                 undo_begin(PICTURE_PANEL);
@@ -69,7 +69,7 @@ void fill_tool() {
             pointer_off();
             clear_status_column();
             save_display(screen_image);
-            setmode(3);
+            setmode(MODE_TEXT);
             done = true;
         }
     }

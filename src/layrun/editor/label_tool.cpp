@@ -62,7 +62,7 @@ void label_switch(label_state& s) {
     int col = 0, row = 0;
     cursor_cell(&col, &row);
     if (!is_switch_code(grid_cell(col, row))) {
-        putcnb(7);
+        putcnb(BELL);
     } else {
         // The labelling is one step, with its prompts, until its label is
         // placed here or, after the beeps, by hand.
@@ -85,8 +85,8 @@ void label_switch(label_state& s) {
             s.letter = k;
             s.switch_col = col;
             s.switch_row = row;
-            putcnb(7);
-            putcnb(7);
+            putcnb(BELL);
+            putcnb(BELL);
             column_message("Mark Label location");
         }
     }
@@ -124,7 +124,7 @@ void label_tool() {
         int key = tool_key();
         int dx = 0, dy = 0;
         if (direction_of_key(key, &dx, &dy)) {
-            cursor_step(dx, dy, 8, 4, 308, 3, 195);
+            cursor_step(dx, dy, 8, 4, LAST_CELL_X, 3, 195);
         } else if (key == KEY_ESC) {
             if (s.waiting) {
                 column_message("");
@@ -135,7 +135,7 @@ void label_tool() {
             pointer_off();
             flush_mouse_buttons();
             save_display(screen_image);
-            setmode(3);
+            setmode(MODE_TEXT);
             return;
         } else if (key == KEY_SPACE) {
             if (using_mouse()) cursor_to_mouse_cell();
@@ -147,7 +147,7 @@ void label_tool() {
             // While a letter waits for its label the labelling is under way:
             // there is nothing complete to take back or to do again.
             if (s.waiting) {
-                putcnb(7);
+                putcnb(BELL);
             } else {
                 undo_command_under_pointer(key, PICTURE_SHOWN);
             }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int PALETTE_X = 316;
+constexpr int PALETTE_X = STATUS_CELL_X;
 constexpr int PALETTE_LAST_Y = 164;   // entry 16
 
 void grid_step(int dx, int dy) { cursor_step(dx, dy, 8, 4, 320, 3, 195); }
@@ -55,18 +55,18 @@ void layout_tool() {
     pointer_start();
     for (bool done = false; !done;) {
         int key = tool_key();
-        bool in_palette = cursor_x >= 312;
+        bool in_palette = cursor_x >= STATUS_COLUMN_X;
         switch (key) {
         case KEY_SPACE:
             if (using_mouse()) {
                 mouse_pos(&cursor_x, &cursor_y);
                 cursor_x = static_cast<int16_t>((cursor_x / 8) * 8 + 4);
-                if (cursor_x < 312)
+                if (cursor_x < STATUS_COLUMN_X)
                     cursor_y = static_cast<int16_t>((cursor_y / 8) * 8 + 3);
                 else
                     cursor_y = static_cast<int16_t>((cursor_y / 10) * 10 + 4);
             }
-            if (cursor_x >= 312) {
+            if (cursor_x >= STATUS_COLUMN_X) {
                 int i = (cursor_y - 4) / 10;
                 if (i <= 16) {
                     code = i;
@@ -86,7 +86,7 @@ void layout_tool() {
             pointer_off();
             clear_status_column();
             save_display(screen_image);
-            setmode(3);
+            setmode(MODE_TEXT);
             done = true;
             flush_mouse_buttons();
             break;
@@ -118,7 +118,7 @@ void layout_tool() {
                     palette_step(-1);
                 else if (key == KEY_PGDN && cursor_y < PALETTE_LAST_Y)
                     palette_step(1);
-            } else if (cursor_x == 308) {
+            } else if (cursor_x == LAST_CELL_X) {
                 enter_palette();
             } else {
                 grid_step(1, key == KEY_PGUP ? -1 : key == KEY_PGDN ? 1 : 0);

@@ -103,7 +103,7 @@ void to_layout(library_state& s) {
 void choose(library_state& s) {
     if (using_mouse()) mouse_pos(&cursor_x, &cursor_y);
     if (cursor_x < GALLERY_LEFT || cursor_x >= GALLERY_RIGHT || cursor_y < GALLERY_TOP || cursor_y >= 222) {
-        putcnb(7);
+        putcnb(BELL);
         return;
     }
     int slot = 4 * ((cursor_y - GALLERY_TOP) / 32) + (cursor_x - GALLERY_LEFT) / 32;
@@ -167,7 +167,7 @@ bool act(library_state& s, int key) {
         if (s.placing)
             cursor_step(dx, dy, 8, 0, 320, 0, 199);
         else
-            putcnb(7);
+            putcnb(BELL);
         return false;
     }
     switch (key) {
@@ -181,7 +181,7 @@ bool act(library_state& s, int key) {
         if (s.placing)
             back_to_gallery(s);
         else
-            putcnb(7);
+            putcnb(BELL);
         return false;
     case KEY_ESC:
         if (!s.placing) {
@@ -190,7 +190,7 @@ bool act(library_state& s, int key) {
         }
         pointer_away(s);
         save_display(screen_image);
-        setmode(3);
+        setmode(MODE_TEXT);
         return true;
     case KEY_UNDO:
     case KEY_REDO: history_command(s, key); return false;
@@ -222,7 +222,7 @@ void draw_picture(int slot, int x, int y, int orxor, int hide_cursor, int direct
     for (int k = 0; k < PICTURE_PIXELS; ++k) {
         const int colour = p[k];
         const int px = x - 15 + k / 32, py = y - 15 + k % 32;
-        if (colour == 0 || px < 0 || px > 311 || py < 0 || py > 199) continue;
+        if (colour == 0 || px < 0 || px > PICTURE_X_MAX || py < 0 || py > 199) continue;
         if (direct)
             point_direct(px, py, colour, orxor);
         else
@@ -239,11 +239,11 @@ void library_tool(int entry) {
     const int file = data_file_path(path, data_path, library_file(entry)) ? dos_open(path, "rb") : -1;
     if (file < 0) {
         setmode(display_mode);
-        setmode(3);
+        setmode(MODE_TEXT);
         makebox(11, 0, 78, 1, 0);
-        xy_putstr(12, 1, "  Picture files not found!", 7);
+        xy_putstr(12, 1, "  Picture files not found!", ATTR_NORMAL);
         egetcnb();
-        setmode(getmode());
+        clear_screen();
         return;
     }
     for (int slot = 0; slot < PICTURE_SLOTS && read_picture(slot, file); ++slot) {

@@ -26,7 +26,7 @@ namespace {
 constexpr unsigned SOLID = 65535;
 constexpr unsigned DOTTED = 21845;
 constexpr unsigned SPARSE = 32896;
-constexpr int ICON_X = 316, ICON_Y = 164;
+constexpr int ICON_X = STATUS_CELL_X, ICON_Y = 164;
 const uint8_t pen_up_icon[8] = {0x44, 0x44, 0x38, 0x10, 0x00, 0x00, 0xFF, 0x00};
 const uint8_t pen_down_icon[8] = {0x44, 0x44, 0x44, 0x44, 0x38, 0x10, 0xFF, 0x00};
 
@@ -113,12 +113,12 @@ void space_command(paint_state& s) {
         return;
     }
     take_pointer();
-    if (cursor_x >= 312) {
+    if (cursor_x >= STATUS_COLUMN_X) {
         const int i = cursor_y / 8;
         if (i >= 0 && i < colour_count())
             paint_colour = static_cast<uint8_t>(i);
         else
-            putcnb(7);
+            putcnb(BELL);
         return;
     }
     // What the pen paints from going down to coming up is one stroke, one
@@ -162,7 +162,7 @@ void history_command(const paint_state& s, int key) {
 
 void box_command(paint_state& s) {
     take_pointer();
-    if (s.pen_down || cursor_x >= 312) return;
+    if (s.pen_down || cursor_x >= STATUS_COLUMN_X) return;
     if (!s.anchored) {
         s.anchored = true;
         s.anchor_x = cursor_x;
@@ -177,12 +177,12 @@ bool act(paint_state& s, int key) {
     int dx = 0, dy = 0;
     if (direction_of_key(key, &dx, &dy)) {
         if (using_mouse()) return false;
-        cursor_step(dx, dy, 1, 0, s.pen_down ? 312 : 320, 0, 199);
+        cursor_step(dx, dy, 1, 0, s.pen_down ? STATUS_COLUMN_X : 320, 0, 199);
         if (s.pen_down) brush_stamp();
         return false;
     }
     if (direction_of_digit(key, &dx, &dy)) {
-        cursor_step(dx, dy, 8, 0, s.pen_down ? 312 : 320, 0, 199);
+        cursor_step(dx, dy, 8, 0, s.pen_down ? STATUS_COLUMN_X : 320, 0, 199);
         if (s.pen_down) brush_line(SOLID);
         return false;
     }
@@ -211,7 +211,7 @@ bool act(paint_state& s, int key) {
         }
         clear_status_column();
         save_display(screen_image);
-        setmode(3);
+        setmode(MODE_TEXT);
         return true;
     default: return false;
     }

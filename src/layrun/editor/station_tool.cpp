@@ -110,7 +110,7 @@ bool act_on_key(station_state& s, int key) {
         s.orientation = (s.orientation + 1) % 4;
         for (auto& b : s.bitmaps) rotate_pattern(b);
     } else if (direction_of_key(key, &dx, &dy)) {
-        cursor_step(dx, dy, 8, 4, 316, 3, 195);
+        cursor_step(dx, dy, 8, 4, STATUS_CELL_X, 3, 195);
     }
     return false;
 }
@@ -152,5 +152,5 @@ void station_tool() {
     }
     pointer_off();
     save_display(screen_image);
-    setmode(3);
+    setmode(MODE_TEXT);
 }

@@ -29,11 +29,11 @@ struct text_settings {
 
 // Asks one question; returns the answer key, or -1 for Esc.
 int ask(int row, int col, const char* question, int echo_col, int yes_upper, char yes_echo, char no_echo) {
-    xy_putstr(row, col, question, 7);
+    xy_putstr(row, col, question, ATTR_NORMAL);
     int key = egetcnb();
     if (key == KEY_ESC) return -1;
     bool yes = key == yes_upper || key == yes_upper + 32;
-    xy_putch(row, echo_col, yes ? yes_echo : no_echo, 112);
+    xy_putch(row, echo_col, yes ? yes_echo : no_echo, ATTR_REVERSE);
     return yes ? 1 : 0;
 }
 
@@ -89,8 +89,8 @@ void type_text(const text_settings& t) {
             cursor_y = static_cast<int16_t>(cursor_y - t.advance);
         else
             cursor_x = static_cast<int16_t>(cursor_x + t.advance);
-        if (cursor_x >= 303) {
-            cursor_x = 311;
+        if (cursor_x >= PICTURE_X_MAX - 8) {
+            cursor_x = PICTURE_X_MAX;
             break;
         }
         if (cursor_y <= 0) {
@@ -107,11 +107,11 @@ void type_text(const text_settings& t) {
 
 // Solid swatches of the colours down the status column, drawn by exclusive-or.
 void draw_colour_swatches() {
-    for (int i = 0; i < colour_count(); ++i) draw_pattern(solid_pattern, i, 316, 8 * i + 4, XOR_MODE, 1);
+    for (int i = 0; i < colour_count(); ++i) draw_pattern(solid_pattern, i, STATUS_CELL_X, 8 * i + 4, XOR_MODE, 1);
 }
 
 void text_tool() {
-    setmode(3);
+    setmode(MODE_TEXT);
     text_settings t{big_font, 8, false, 0, 1};
     int a = ask(9, 22, "Use Big or Small characters <B/S> ?", 58, 'S', 'S', 'B');
     if (a < 0) return;
@@ -139,17 +139,17 @@ void text_tool() {
             pointer_off();
             clear_status_column();
             save_display(screen_image);
-            setmode(3);
+            setmode(MODE_TEXT);
             return;
         }
         if (key == KEY_SPACE) {
             if (using_mouse()) mouse_pos(&cursor_x, &cursor_y);
-            if (cursor_x >= 312) {
+            if (cursor_x >= STATUS_COLUMN_X) {
                 int i = cursor_y / 8;
                 if (i < colour_count())
                     t.colour = i;
                 else
-                    putcnb(7);
+                    putcnb(BELL);
             } else {
                 type_text(t);
             }

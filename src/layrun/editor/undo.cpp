@@ -74,7 +74,7 @@ bool first_pixel(int offset, int* x, int* y) {
 int byte_kind(int offset) {
     if (offset >= NAME_AT) return CHECKED;
     int x = 0, y = 0;
-    if (offset < GRID_AT && first_pixel(offset, &x, &y) && x >= 312) return y == 0 ? CHECKED : PANEL_COLUMN;
+    if (offset < GRID_AT && first_pixel(offset, &x, &y) && x >= STATUS_COLUMN_X) return y == 0 ? CHECKED : PANEL_COLUMN;
     return SWAPPED;
 }
 
@@ -323,7 +323,7 @@ void undo_command(int key, int place) {
     check_replacement();
     const bool undo = key == KEY_UNDO;
     if (undo ? done == 0 : done == static_cast<int>(steps.size())) {
-        putcnb(7);
+        putcnb(BELL);
         return;
     }
     capture(after, place);

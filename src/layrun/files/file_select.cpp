@@ -23,7 +23,6 @@ constexpr int FILE_ATTRIBUTES = ATTR_READ_ONLY | ATTR_ARCHIVE;   // ordinary fil
 constexpr int KEY_PAGE_UP = '8';     // Shift with keypad Up
 constexpr int KEY_PAGE_DOWN = '2';   // Shift with keypad Down
 
-void clear_screen() { setmode(getmode()); }
 
 const char* entry_name(const dir_entry* e) { return reinterpret_cast<const char*>(e->bytes + DTA_NAME); }
 
@@ -50,8 +49,8 @@ void free_file_list(int count) {
 void report_list_error(const char* message) {
     int len = static_cast<int>(std::strlen(message));
     makebox(21, 38 - len / 2, len + 4, 2, 0);
-    xy_putstr(22, 40 - len / 2, message, 112);
-    putcnb(7);
+    xy_putstr(22, 40 - len / 2, message, ATTR_REVERSE);
+    putcnb(BELL);
     any_key_pause();
 }
 
@@ -60,21 +59,21 @@ void report_list_error(const char* message) {
 // ---------------------------------------------------------------- messages
 
 void any_key_pause() {
-    xy_putstr(23, 30, "Any key to continue", 7);
+    xy_putstr(23, 30, "Any key to continue", ATTR_NORMAL);
     wait_for_key_or_button();
     if (kbhit()) egetcnb();
 }
 
 void report_file_error() {
     makebox(21, 27, 25, 2, 0);
-    xy_putstr(22, 29, "Unable to process file", 112);
-    putcnb(7);
+    xy_putstr(22, 29, "Unable to process file", ATTR_REVERSE);
+    putcnb(BELL);
     any_key_pause();
 }
 
 void report_no_files() {
-    xy_putstr(22, 29, "No files found in path", 112);
-    putcnb(7);
+    xy_putstr(22, 29, "No files found in path", ATTR_REVERSE);
+    putcnb(BELL);
     any_key_pause();
 }
 
@@ -123,10 +122,10 @@ void enter_data_path(data_path_text& path) {
     join_text(old, {path});
     for (;;) {
         makebox(1, 0, 78, 2, 0);
-        xy_putstr(2, 1, "         <Enter> to use default path", 7);
-        xy_putstr(2, 38, old, 112);
-        xy_putstr(3, 1, "Type the pathname to use for data files : ", 7);
-        xy_putstr(3, 44, "                                ", 7);
+        xy_putstr(2, 1, "         <Enter> to use default path", ATTR_NORMAL);
+        xy_putstr(2, 38, old, ATTR_REVERSE);
+        xy_putstr(3, 1, "Type the pathname to use for data files : ", ATTR_NORMAL);
+        xy_putstr(3, 44, "                                ", ATTR_NORMAL);
         setcurs(3, 44, 0);
         wait_for_key_or_button();
         if (kbhit()) {
@@ -142,12 +141,12 @@ void enter_data_path(data_path_text& path) {
             return;
         }
         makebox(12, 17, 45, 1, 0);
-        xy_putstr(13, 18, "Invalid pathname. Press any key to continue.", 112);
-        putcnb(7);
+        xy_putstr(13, 18, "Invalid pathname. Press any key to continue.", ATTR_REVERSE);
+        putcnb(BELL);
         egetcnb();
         for (int row = 12; row <= 14; ++row) {
             setcurs(row, 17, 0);
-            for (int i = 0; i < 49; ++i) bios_putch(' ', 7);
+            for (int i = 0; i < 49; ++i) bios_putch(' ', ATTR_NORMAL);
         }
     }
 }
@@ -189,7 +188,7 @@ int compare_entries(const dir_entry* a, const dir_entry* b) {
 
 void show_file_entry(const dir_entry* entry, int at) {
     bios_putstr(entry_name(entry), at);
-    for (int n = static_cast<int>(std::strlen(entry_name(entry))); n < NAME_WIDTH; ++n) bios_putch(' ', 7);
+    for (int n = static_cast<int>(std::strlen(entry_name(entry))); n < NAME_WIDTH; ++n) bios_putch(' ', ATTR_NORMAL);
 }
 
 namespace {
@@ -206,24 +205,24 @@ struct list_state {
 // The folder of a search pattern: the pattern up to its "*".
 void show_folder(int row, int col, const char* pattern) {
     setcurs(row, col, 0);
-    for (const char* p = pattern; *p && *p != '*'; ++p) bios_putch(static_cast<unsigned char>(*p), 7);
+    for (const char* p = pattern; *p && *p != '*'; ++p) bios_putch(static_cast<unsigned char>(*p), ATTR_NORMAL);
 }
 
 void draw_list_page(list_state& s, const char* pattern) {
     clear_screen();
-    xy_putstr(0, 33, "File Selection", 7);
+    xy_putstr(0, 33, "File Selection", ATTR_NORMAL);
     show_folder(1, 3, pattern);
     const int on_page = s.page == s.pages - 1 ? s.last : file_list_geometry.per_page;
     for (int i = 0; i < file_list_geometry.rows; ++i) {
         for (int j = 0; j < file_list_geometry.columns; ++j) {
             if (5 * i + j >= on_page) break;
             setcurs(file_list_geometry.first_row + i, file_list_geometry.column_width * j, 0);
-            show_file_entry(file_list[s.index(i, j)], i == 0 && j == 0 ? 112 : 7);
+            show_file_entry(file_list[s.index(i, j)], i == 0 && j == 0 ? ATTR_REVERSE : ATTR_NORMAL);
         }
     }
     makebox(21, 0, 78, 2, 0);
-    xy_putstr(22, 1, "Use arrows to move, <Enter> to select, <ESC> to quit", 7);
-    if (s.pages > 1) xy_putstr(23, 1, "Use <Shift><Up Arrow> and <Shift><Down Arrow> to page", 7);
+    xy_putstr(22, 1, "Use arrows to move, <Enter> to select, <ESC> to quit", ATTR_NORMAL);
+    if (s.pages > 1) xy_putstr(23, 1, "Use <Shift><Up Arrow> and <Shift><Down Arrow> to page", ATTR_NORMAL);
     s.i = 0;
     s.j = 0;
 }
@@ -231,12 +230,12 @@ void draw_list_page(list_state& s, const char* pattern) {
 // Moves the highlight one step in a direction, wrapping, past the places of
 // the page that hold no entry.
 void move_highlight(list_state& s, int di, int dj) {
-    s.show(7);
+    s.show(ATTR_NORMAL);
     do {
         s.i = (s.i + di + file_list_geometry.rows) % file_list_geometry.rows;
         s.j = (s.j + dj + file_list_geometry.columns) % file_list_geometry.columns;
     } while (s.index(s.i, s.j) >= s.count);
-    s.show(112);
+    s.show(ATTR_REVERSE);
 }
 
 }  // namespace
@@ -258,7 +257,7 @@ void file_list_window(int count, file_name_text& out, int* cancelled, const char
         case KEY_PAGE_UP:
             if (s.pages > 1) {
                 if (s.page == 0) {
-                    putcnb(7);
+                    putcnb(BELL);
                 } else {
                     --s.page;
                     redraw = true;
@@ -268,7 +267,7 @@ void file_list_window(int count, file_name_text& out, int* cancelled, const char
         case KEY_PAGE_DOWN:
             if (s.pages > 1) {
                 if (s.page == s.pages - 1) {
-                    putcnb(7);
+                    putcnb(BELL);
                 } else {
                     ++s.page;
                     redraw = true;

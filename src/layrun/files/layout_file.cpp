@@ -35,7 +35,6 @@ constexpr int BASE_NAME_CHARS = 8;
 // The bytes of a picture file, written or read.
 uint8_t image_file_bytes[IMAGE_FILE_BYTES];
 
-void clear_screen() { setmode(getmode()); }
 
 // Creates `path` with `count` bytes, flushed to the disk but not yet in the
 // old file's place: the handle for dos_close (or dos_close_pair) to put it
@@ -85,7 +84,7 @@ bool pair_paths(char (&lyt)[FILE_PATH_BYTES], char (&scr)[FILE_PATH_BYTES], cons
 // A layout file chosen for the layout commands, on a cleared screen; true
 // when one was chosen (file_chosen).
 bool layout_chosen(file_name_text& chosen, data_path_text& path) {
-    setmode(getmode());
+    clear_screen();
     chosen[0] = 0;
     choose_file(chosen, path, ".LYT");
     clear_screen();
@@ -161,9 +160,9 @@ void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
     bool ask = true;
     if (name[0] != 0) {
         setcurs(5, 20, 0);
-        bios_putstr("Use old layout file name ", 7);
-        bios_putstr(name, 112);
-        bios_putstr(" <y/n> ?", 7);
+        bios_putstr("Use old layout file name ", ATTR_NORMAL);
+        bios_putstr(name, ATTR_REVERSE);
+        bios_putstr(" <y/n> ?", ATTR_NORMAL);
         int key = egetchar(35);
         if (key == KEY_ESC) {
             clear_screen();
@@ -173,7 +172,7 @@ void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
     }
     while (ask) {
         char typed[16];
-        xy_putstr(6, 8, "Enter filename(do NOT append .LYT) to save as : ", 7);
+        xy_putstr(6, 8, "Enter filename(do NOT append .LYT) to save as : ", ATTR_NORMAL);
         if (egetstr(56, typed, 9) == 0) {
             clear_screen();
             return;
@@ -187,8 +186,8 @@ void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
     }
     char lyt_path[FILE_PATH_BYTES], scr_path[FILE_PATH_BYTES];
     const bool named = pair_paths(lyt_path, scr_path, path, name);
-    xy_putstr(8, 8, "Saving track layout", 7);
-    xy_putstr(9, 8, "Saving switches", 7);
+    xy_putstr(8, 8, "Saving track layout", ATTR_NORMAL);
+    xy_putstr(9, 8, "Saving switches", ATTR_NORMAL);
     uint8_t lyt_bytes[LAYOUT_FILE_BYTES];
     encode_layout(lyt_bytes, grid, switches, labels);
     // A name that no list could show again fails as a file that cannot be
@@ -199,7 +198,7 @@ void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
         clear_screen();
         return;
     }
-    xy_putstr(10, 8, "Saving layout image", 7);
+    xy_putstr(10, 8, "Saving layout image", ATTR_NORMAL);
     encode_image(image_file_bytes, image);
     const int scr = write_pending_file(scr_path, image_file_bytes, sizeof image_file_bytes);
     bool saved = false;
@@ -213,7 +212,7 @@ void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
     if (saved) {
         layout_kept();
         makebox(21, 27, 25, 2, 0);
-        xy_putstr(22, 28, "File saved successfully", 7);
+        xy_putstr(22, 28, "File saved successfully", ATTR_NORMAL);
         any_key_pause();
     }
     clear_screen();
@@ -232,17 +231,17 @@ void load_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
     // left empty would simply not open.
     char lyt_path[FILE_PATH_BYTES], scr_path[FILE_PATH_BYTES];
     pair_paths(lyt_path, scr_path, path, chosen);
-    xy_putstr(7, 29, "Loading track layout", 7);
-    xy_putstr(8, 29, "Loading switches", 7);
+    xy_putstr(7, 29, "Loading track layout", ATTR_NORMAL);
+    xy_putstr(8, 29, "Loading switches", ATTR_NORMAL);
     if (!read_layout_file(lyt_path, grid, switches, labels)) {
         clear_screen();
         return;
     }
-    xy_putstr(9, 29, "Loading track image", 7);
+    xy_putstr(9, 29, "Loading track image", ATTR_NORMAL);
     if (read_image_file(scr_path, image)) {
         layout_kept();
         makebox(21, 27, 25, 2, 0);
-        xy_putstr(22, 28, "File loaded successfully", 7);
+        xy_putstr(22, 28, "File loaded successfully", ATTR_NORMAL);
         any_key_pause();
     }
     clear_screen();
@@ -264,7 +263,7 @@ void delete_layout(data_path_text& path) {
     dos_delete(scr_path);
     clear_screen();
     makebox(21, 27, 25, 2, 0);
-    xy_putstr(22, 34, "Files Deleted", 7);
+    xy_putstr(22, 34, "Files Deleted", ATTR_NORMAL);
     any_key_pause();
     clear_screen();
 }

@@ -96,7 +96,7 @@ void printer_byte(uint8_t b) {
         // gives up with Esc; the rest of the job is then dropped.
         if (gave_up) return;
         if (!told_busy) {
-            xy_putstr(14, 20, "Printer not ready: press <Esc> to stop.", 112);
+            xy_putstr(14, 20, "Printer not ready: press <Esc> to stop.", ATTR_REVERSE);
             told_busy = true;
         }
         if (kbhit() && egetcnb() == KEY_ESC) {
@@ -105,7 +105,7 @@ void printer_byte(uint8_t b) {
         }
     }
     if (told_busy) {
-        xy_putstr(14, 20, "                                       ", 7);
+        xy_putstr(14, 20, "                                       ", ATTR_NORMAL);
         told_busy = false;
     }
     printer_send(b);
@@ -128,8 +128,8 @@ void printer_reset() { send(end_of_job, sizeof end_of_job); }
 
 void print_screen() {
     fill_dither_table();
-    setmode(3);
-    xy_putstr(10, 20, "Ready Printer, Press Any Key to Continue.", 7);
+    setmode(MODE_TEXT);
+    xy_putstr(10, 20, "Ready Printer, Press Any Key to Continue.", ATTR_NORMAL);
     egetcnb();
     gave_up = false;
     told_busy = false;
@@ -137,9 +137,9 @@ void print_screen() {
     static uint8_t band[BAND_COLUMNS];
     for (int y = 0; y < 200 && !gave_up; y += 2) {
         if (cancelled()) break;
-        xy_putstr(10, 20, "Press <Esc> to cancel.                    ", 7);
-        xy_putstr(12, 20, "Printing at Line ", 7);
-        bios_putnum(static_cast<unsigned>(y), 7);
+        xy_putstr(10, 20, "Press <Esc> to cancel.                    ", ATTR_NORMAL);
+        xy_putstr(12, 20, "Printing at Line ", ATTR_NORMAL);
+        bios_putnum(static_cast<unsigned>(y), ATTR_NORMAL);
         make_band(y, band);
         send_band(band);
     }
@@ -148,9 +148,9 @@ void print_screen() {
     // printer that did not take the page: the user is told as for one that
     // fails on the way, unless already told and stopped there.
     if (printer_job_end() != 0 && !gave_up) {
-        xy_putstr(14, 20, "Printer not ready: press <Esc> to stop.", 112);
+        xy_putstr(14, 20, "Printer not ready: press <Esc> to stop.", ATTR_REVERSE);
         while (egetcnb() != KEY_ESC) {
         }
     }
-    setmode(3);
+    setmode(MODE_TEXT);
 }

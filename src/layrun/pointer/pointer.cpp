@@ -102,7 +102,7 @@ int mouse_menu_key() {
     mouse_call(&m1, &m2, &m3, &m4);
     int h = static_cast<int16_t>(m3), v = static_cast<int16_t>(m4);
     if (mouse_button_event()) return 13;
-    if (getmode() != 3) return KEY_NONE;
+    if (getmode() != MODE_TEXT) return KEY_NONE;
     if (v >= 50) return 336;
     if (v < -50) return 328;
     if (h >= 40) return 333;
@@ -112,17 +112,17 @@ int mouse_menu_key() {
 
 void startup_mouse_check() {
     if (mouse_reset()) return;
-    setmode(3);
+    setmode(MODE_TEXT);
     dos_write_stdout("\n\n\n\n\n\n\nMicrosoft(R) compatible mouse not found \n");
     dos_write_stdout("You must use the keyboard\n");
     egetcnb();
-    setmode(getmode());
+    clear_screen();
     pointing_device = 0;
 }
 
 void mode_change_step(int mode) {
     if (!using_mouse()) return;
-    if (mode == 3) {
+    if (mode == MODE_TEXT) {
         mouse_button_event();
         mouse_click_key();
     } else {

@@ -15,7 +15,7 @@ uint8_t* plane_buffers[4] = {nullptr, nullptr, nullptr, nullptr};
 namespace {
 
 const uint8_t solid_pattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-constexpr clip_rect drawing_area = {0, 0, 311, SCREEN_H - 1};
+constexpr clip_rect drawing_area = {0, 0, PICTURE_X_MAX, SCREEN_H - 1};
 
 void put_pixel(int x, int y, int color, int orxor) { point(x, y, color, orxor); }
 
@@ -62,7 +62,7 @@ void draw_pattern_area(const uint8_t* pattern, int color, int x, int y, int orxo
 }
 
 void clear_status_column() {
-    for (int i = 0; i < 25; ++i) draw_pattern(solid_pattern, 0, 316, 8 * i + 4, 0, 0);
+    for (int i = 0; i < 25; ++i) draw_pattern(solid_pattern, 0, STATUS_CELL_X, 8 * i + 4, 0, 0);
 }
 
 void bios_putnum(unsigned n, int at) {
@@ -90,17 +90,17 @@ void restore_planes() {
 
 void save_display(uint8_t* buffer) {
     int mode = getmode();
-    if (mode == 5)
+    if (mode == MODE_CGA)
         std::memcpy(buffer, video_cga_view(), CGA_BYTES);
-    else if (mode == 13)
+    else if (mode == MODE_EGA)
         save_planes();
 }
 
 void restore_display(const uint8_t* buffer) {
     int mode = getmode();
-    if (mode == 5)
+    if (mode == MODE_CGA)
         std::memcpy(video_cga_memory(), buffer, CGA_BYTES);
-    else if (mode == 13)
+    else if (mode == MODE_EGA)
         restore_planes();
 }
 

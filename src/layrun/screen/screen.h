@@ -4,6 +4,17 @@
 // graphics screen, the right-aligned number printer and the speaker.
 #include <cstdint>
 
+// The status column: x STATUS_COLUMN_X .. 319 at the right of the graphics
+// screen, where the tools show their panels and prompts and a run its
+// counters; the picture the tools draw on is x 0 .. PICTURE_X_MAX. An 8 x 8
+// pattern covers x - 4 .. x + 3 of its x, so the column's patterns stand at
+// STATUS_CELL_X, and the cells of the picture at 8 col + 4 up to
+// LAST_CELL_X.
+constexpr int STATUS_COLUMN_X = 312;
+constexpr int PICTURE_X_MAX = STATUS_COLUMN_X - 1;
+constexpr int STATUS_CELL_X = STATUS_COLUMN_X + 4;
+constexpr int LAST_CELL_X = STATUS_COLUMN_X - 4;
+
 constexpr int SCREEN_IMAGE_BYTES = 32768;
 constexpr int PLANE_BUFFER_BYTES = 8192;
 
@@ -24,9 +35,9 @@ void release_plane_buffers();
 
 void point_direct(int x, int y, int color, int orxor);
 void line_direct(int x1, int y1, int x2, int y2, int color, unsigned style, int orxor, int first_on);
-// draw_pattern clipped to the drawing area x 0..311, y 0..199.
+// draw_pattern clipped to the picture, x 0..PICTURE_X_MAX, y 0..199.
 void draw_pattern_area(const uint8_t* pattern, int color, int x, int y, int orxor, int zero_on);
-// Blanks x 312..319, y 1..199 (row 0 is not touched).
+// Blanks the status column, y 1..199 (row 0 is not touched).
 void clear_status_column();
 // Prints the unsigned n right-aligned in 5 characters at the cursor.
 void bios_putnum(unsigned n, int at);

@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "g2/g2.h"
+#include "screen.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ const uint8_t* glyph(const uint8_t* font, int ch) {
     return font + (ch - 32) * 8;
 }
 
-void column_glyph(int ch, int y) { draw_pattern(glyph(big_font, ch), 1, 316, y, 0, 1); }
+void column_glyph(int ch, int y) { draw_pattern(glyph(big_font, ch), 1, STATUS_CELL_X, y, 0, 1); }
 
 }  // namespace
 

@@ -27,13 +27,13 @@ struct choice {
     const char* entries[2];
     int values[2];
 };
-const choice display_choice = {{" 4 Color (CGA)         ", " 16 Color (EGA)        "}, {5, 13}};
+const choice display_choice = {{" 4 Color (CGA)         ", " 16 Color (EGA)        "}, {MODE_CGA, MODE_EGA}};
 const choice pointing_choice = {{" Numeric Keypad        ", " Microsoft Mouse       "}, {0, 1}};
 const choice printer_choice = {{" Epson Compatible      ", " IBM Compatible        "}, {0, 1}};
 
 void blank(int row, int col, int width) {
     setcurs(row, col, 0);
-    for (int i = 0; i < width; ++i) bios_putch(' ', 7);
+    for (int i = 0; i < width; ++i) bios_putch(' ', ATTR_NORMAL);
 }
 
 // Up and Down between the entries `first`..`last` written at rows
@@ -41,15 +41,15 @@ void blank(int row, int col, int width) {
 // chosen with Enter, or -1 for Esc.
 int pick(const char* const* texts, int count, int row0, int start) {
     int at = start;
-    for (int i = 0; i < count; ++i) xy_putstr(row0 + 2 * i, 31, texts[i], i == at ? 112 : 7);
+    for (int i = 0; i < count; ++i) xy_putstr(row0 + 2 * i, 31, texts[i], i == at ? ATTR_REVERSE : ATTR_NORMAL);
     flush_mouse_buttons();
     for (;;) {
         setcurs(1, 78, 0);
         const int key = menu_key();
         if ((key == KEY_UP && at > 0) || (key == KEY_DOWN && at < count - 1)) {
-            xy_putstr(row0 + 2 * at, 31, texts[at], 7);
+            xy_putstr(row0 + 2 * at, 31, texts[at], ATTR_NORMAL);
             at += key == KEY_UP ? -1 : 1;
-            xy_putstr(row0 + 2 * at, 31, texts[at], 112);
+            xy_putstr(row0 + 2 * at, 31, texts[at], ATTR_REVERSE);
         } else if (key == KEY_ENTER) {
             return at;
         } else if (key == KEY_ESC) {
@@ -64,18 +64,18 @@ int change_display(int wanted) {
     blank(10, 31, 23);
     blank(12, 31, 23);
     makebox(11, 0, 78, 1, 0);
-    xy_putstr(12, 1, "WARNING!!! Changing screen modes erases current screen. Continue <Y/N>?", 7);
+    xy_putstr(12, 1, "WARNING!!! Changing screen modes erases current screen. Continue <Y/N>?", ATTR_NORMAL);
     const int key = egetcnb();
     if (key != 'Y' && key != 'y') return display_mode;
     erase_layout();
-    if (wanted == 5) {
+    if (wanted == MODE_CGA) {
         release_plane_buffers();
     } else if (!plane_buffers[0] && !allocate_plane_buffers()) {
         // Without memory for the EGA picture the display stays as it was.
-        setmode(getmode());
+        clear_screen();
         makebox(11, 0, 78, 1, 0);
-        xy_putstr(12, 1, "Not enough memory for 16 colours: the display stays at 4 colours.", 112);
-        putcnb(7);
+        xy_putstr(12, 1, "Not enough memory for 16 colours: the display stays at 4 colours.", ATTR_REVERSE);
+        putcnb(BELL);
         egetcnb();
         return display_mode;
     }
@@ -96,9 +96,9 @@ int choose(const choice& c, int current) {
 }
 
 int ask_time_ratio() {
-    setmode(getmode());
+    clear_screen();
     for (;;) {
-        xy_putstr(12, 15, "Rate of real seconds to simulated seconds<4-10> : ", 7);
+        xy_putstr(12, 15, "Rate of real seconds to simulated seconds<4-10> : ", ATTR_NORMAL);
         const int value = kbdi(12, 65);
         if (value == -1) return time_ratio;
         if (value >= 4 && value <= 10) return value;

@@ -43,14 +43,14 @@ std::vector<std::vector<std::string>> pages_of(const char* text) {
 }
 
 void show_page(const help_text& h, const std::vector<std::vector<std::string>>& pages, int page) {
-    setmode(getmode());
+    clear_screen();
     const int title_len = static_cast<int>(std::strlen(h.title));
-    xy_putstr(0, (WIDTH - title_len) / 2, h.title, 112);
+    xy_putstr(0, (WIDTH - title_len) / 2, h.title, ATTR_REVERSE);
     const auto& lines = pages[static_cast<size_t>(page)];
-    for (size_t i = 0; i < lines.size(); ++i) xy_putstr(FIRST_ROW + static_cast<int>(i), 0, lines[i].c_str(), 7);
+    for (size_t i = 0; i < lines.size(); ++i) xy_putstr(FIRST_ROW + static_cast<int>(i), 0, lines[i].c_str(), ATTR_NORMAL);
     const std::string footer = "Page " + std::to_string(page + 1) + " of " + std::to_string(pages.size()) +
                                "    PgUp/PgDn or the arrows: page    Esc: back to the menu";
-    xy_putstr(24, 1, footer.c_str(), 7);
+    xy_putstr(24, 1, footer.c_str(), ATTR_NORMAL);
     setcurs(25, 0, 0);
 }
 
@@ -88,9 +88,9 @@ void view(const help_text& h) {
 }  // namespace
 
 void run_external(const char* name) {
-    setmode(getmode());
+    clear_screen();
     if (const help_text* h = find_text(name)) view(*h);
-    setmode(getmode());
+    clear_screen();
 }
 
 void info_instructions() { run_external("instruct"); }

@@ -21,14 +21,14 @@ void draw_item(int menu, int item, int attr) {
 
 void draw_bar(int current) {
     makebox(0, 0, 78, 1, 0);
-    for (int i = 0; i < MENU_COUNT; ++i) draw_title(i, i == current ? 112 : 7);
+    for (int i = 0; i < MENU_COUNT; ++i) draw_title(i, i == current ? ATTR_REVERSE : ATTR_NORMAL);
 }
 
 void open_pulldown(int menu) {
     const menu_title& m = menu_titles[menu];
-    draw_title(menu, 7);
+    draw_title(menu, ATTR_NORMAL);
     makebox(2, m.column, m.width, m.items, 1);
-    for (int i = 0; i < m.items; ++i) draw_item(menu, i, i == 0 ? 112 : 7);
+    for (int i = 0; i < m.items; ++i) draw_item(menu, i, i == 0 ? ATTR_REVERSE : ATTR_NORMAL);
 }
 
 // Runs (menu, item), or reports an item index that the menu does not have.
@@ -36,9 +36,9 @@ void run_command(int menu, int item) {
     const menu_title& m = menu_titles[menu];
     if (item < 0 || item >= m.items) {
         if (menu == MENU_FILE) {
-            xy_putstr(20, 0, "error", 7);
+            xy_putstr(20, 0, "error", ATTR_NORMAL);
         } else {
-            xy_putstr(20, 0, "error", 112);
+            xy_putstr(20, 0, "error", ATTR_REVERSE);
             menu_key();
         }
         return;
@@ -49,11 +49,11 @@ void run_command(int menu, int item) {
 }  // namespace
 
 void close_pulldown(int col, int n, int w) {
-    xy_putch(2, col, 196, 7);
-    xy_putch(2, col + w + 1, 196, 7);
+    xy_putch(2, col, 196, ATTR_NORMAL);
+    xy_putch(2, col + w + 1, 196, ATTR_NORMAL);
     for (int row = 3; row <= 3 + n; ++row) {
         setcurs(row, col, 0);
-        for (int i = 0; i < w + 10; ++i) bios_putch(' ', 7);
+        for (int i = 0; i < w + 10; ++i) bios_putch(' ', ATTR_NORMAL);
     }
 }
 
@@ -77,16 +77,16 @@ void main_menu() {
         switch (key) {
         case KEY_UP:
             if (open) {
-                draw_item(menu, item, 7);
+                draw_item(menu, item, ATTR_NORMAL);
                 item = static_cast<signed char>(item == 0 ? m->items - 1 : item - 1);
-                draw_item(menu, item, 112);
+                draw_item(menu, item, ATTR_REVERSE);
             }
             break;
         case KEY_DOWN:
             if (open) {
-                draw_item(menu, item, 7);
+                draw_item(menu, item, ATTR_NORMAL);
                 item = static_cast<signed char>(item >= m->items - 1 ? 0 : item + 1);
-                draw_item(menu, item, 112);
+                draw_item(menu, item, ATTR_REVERSE);
             } else {
                 open_pulldown(menu);
                 open = true;
@@ -99,9 +99,9 @@ void main_menu() {
                 close_pulldown(m->column, m->items, m->width);
                 open = false;
             }
-            draw_title(menu, 7);
+            draw_title(menu, ATTR_NORMAL);
             menu = key == KEY_RIGHT ? (menu + 1) % MENU_COUNT : (menu + MENU_COUNT - 1) % MENU_COUNT;
-            draw_title(menu, 112);
+            draw_title(menu, ATTR_REVERSE);
             break;
         case KEY_ENTER:
             selected = true;
@@ -116,7 +116,7 @@ void main_menu() {
             // A command left with a click (the right button in a tool) must
             // not see its release chosen in the bar.
             wait_buttons_up();
-            setmode(getmode());
+            clear_screen();
             open = false;
             menu = 0;
             item = 0;

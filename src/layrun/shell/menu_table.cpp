@@ -20,7 +20,7 @@
 namespace {
 
 void file_quit() {
-    setmode(getmode());
+    clear_screen();
     quit_program();
 }
 

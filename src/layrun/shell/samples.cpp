@@ -12,9 +12,9 @@ namespace {
 void show_failure(const char* why) {
     char line[79];
     std::snprintf(line, sizeof line, "Unable to copy %s, press a key", why);
-    setmode(getmode());
+    clear_screen();
     makebox(11, 0, 78, 1, 0);
-    xy_putstr(12, 1, line, 7);
+    xy_putstr(12, 1, line, ATTR_NORMAL);
     egetcnb();
 }
 
@@ -22,9 +22,9 @@ void show_failure(const char* why) {
 
 void offer_samples() {
     if (samples_missing() <= 0) return;
-    setmode(getmode());
+    clear_screen();
     makebox(11, 0, 78, 1, 0);
-    xy_putstr(12, 1, "Copy the demo layout, title picture and picture libraries to this folder<Y/N>?", 7);
+    xy_putstr(12, 1, "Copy the demo layout, title picture and picture libraries to this folder<Y/N>?", ATTR_NORMAL);
     int key = egetcnb();
     if (key == 'Y' || key == 'y') {
         // Room for the reason within the box: 78 columns less the words around it.
@@ -33,5 +33,5 @@ void offer_samples() {
     }
     // Whatever the answer, this folder is not asked again.
     samples_remember();
-    setmode(getmode());
+    clear_screen();
 }

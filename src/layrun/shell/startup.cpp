@@ -20,7 +20,7 @@
 namespace {
 
 [[noreturn]] void out_of_memory() {
-    setmode(3);
+    setmode(MODE_TEXT);
     dos_write_stdout("Not enough memory for the EGA picture.\n");
     std::fprintf(stderr, "layrun: not enough memory for the EGA picture\n");
     platform_exit(1);
@@ -30,14 +30,14 @@ namespace {
 // program, N goes back to where the user was (the platform puts the screen
 // back); any other key rings the bell.
 bool ask_before_closing() {
-    setmode(3);
+    setmode(MODE_TEXT);
     makebox(11, 0, 78, 1, 0);
-    xy_putstr(12, 1, "Layout not saved. Quit anyway <Y/N> ?", 7);
+    xy_putstr(12, 1, "Layout not saved. Quit anyway <Y/N> ?", ATTR_NORMAL);
     for (;;) {
         const int key = egetcnb();
         if (key == 'Y' || key == 'y') return true;
         if (key == 'N' || key == 'n') return false;
-        putcnb(7);
+        putcnb(BELL);
     }
 }
 
@@ -72,6 +72,6 @@ void load_settings() {
 
 void quit_program() {
     release_plane_buffers();
-    setmode(3);
+    setmode(MODE_TEXT);
     platform_exit(0);
 }

@@ -26,7 +26,7 @@ void title_screen() {
         }
     }
     if (kbhit()) egetcnb();
-    setmode(3);
+    setmode(MODE_TEXT);
     std::memset(screen_image, 0, sizeof screen_image);
     if (is_ega())
         for (auto* p : plane_buffers)

@@ -23,14 +23,13 @@ const char* const auto_items[ITEM_COUNT] = {
 };
 enum { ITEM_RECORD, ITEM_RUN_ONCE, ITEM_RUN_FOREVER, ITEM_SAVE, ITEM_LOAD, ITEM_DELETE, ITEM_MAIN_MENU };
 
-void clear_screen() { setmode(getmode()); }
 
 void draw_item(int item, int attr) { xy_putstr(8 + 2 * item, 27, auto_items[item], attr); }
 
 void no_sequence() {
     makebox(21, 27, 25, 2, 0);
-    xy_putstr(22, 29, "No Sequence Loaded...", 112);
-    putcnb(7);
+    xy_putstr(22, 29, "No Sequence Loaded...", ATTR_REVERSE);
+    putcnb(BELL);
     any_key_pause();
     clear_screen();
 }
@@ -58,7 +57,7 @@ void save_sequence(data_path_text& path, const auto_sequence& sequence) {
     makebox(4, 7, 58, 6, 0);
     char name[16];
     for (;;) {
-        xy_putstr(6, 8, "Enter filename(do NOT append .ATO) to save as : ", 7);
+        xy_putstr(6, 8, "Enter filename(do NOT append .ATO) to save as : ", ATTR_NORMAL);
         if (egetstr(56, name, 9) == 0) {
             clear_screen();
             return;
@@ -68,10 +67,10 @@ void save_sequence(data_path_text& path, const auto_sequence& sequence) {
     file_name_text file_name;
     char full[FILE_PATH_BYTES];
     const bool named = join_text(file_name, {name, ".ATO"}) && sequence_path(full, path, file_name);
-    xy_putstr(8, 8, "Saving auto sequence", 7);
+    xy_putstr(8, 8, "Saving auto sequence", ATTR_NORMAL);
     if (named && write_sequence(full, sequence) == -1) {
         makebox(21, 27, 25, 2, 0);
-        xy_putstr(22, 28, "File saved successfully", 7);
+        xy_putstr(22, 28, "File saved successfully", ATTR_NORMAL);
         any_key_pause();
     }
     clear_screen();
@@ -84,10 +83,10 @@ int load_sequence(data_path_text& path, auto_sequence& sequence) {
         makebox(6, 25, 30, 1, 0);
         char full[FILE_PATH_BYTES];
         const bool named = sequence_path(full, path, chosen);
-        xy_putstr(7, 26, "Loading auto run sequence", 7);
+        xy_putstr(7, 26, "Loading auto run sequence", ATTR_NORMAL);
         if (named && read_sequence(full, sequence) == -1) {
             makebox(21, 27, 25, 2, 0);
-            xy_putstr(22, 28, "File loaded successfully", 7);
+            xy_putstr(22, 28, "File loaded successfully", ATTR_NORMAL);
             any_key_pause();
             result = 1;
         }
@@ -107,7 +106,7 @@ void delete_sequence(data_path_text& path) {
             report_file_error();
         } else {
             makebox(21, 27, 25, 2, 0);
-            xy_putstr(22, 34, "File Deleted", 7);
+            xy_putstr(22, 34, "File Deleted", ATTR_NORMAL);
             any_key_pause();
         }
     }
@@ -123,18 +122,18 @@ void auto_menu(data_path_text& path) {
     flush_mouse_buttons();
     for (bool leave = false; !leave;) {
         makebox(7, 25, 23, 14, 0);
-        for (int i = 0; i < ITEM_COUNT; ++i) draw_item(i, i == selected ? 112 : 7);
+        for (int i = 0; i < ITEM_COUNT; ++i) draw_item(i, i == selected ? ATTR_REVERSE : ATTR_NORMAL);
         flush_mouse_buttons();
         int key = 0;
         while (key != KEY_ENTER && key != KEY_ESC) {
             setcurs(1, 78, 0);
             key = menu_key();
             if (key == KEY_UP && selected != 0) {
-                draw_item(selected, 7);
-                draw_item(--selected, 112);
+                draw_item(selected, ATTR_NORMAL);
+                draw_item(--selected, ATTR_REVERSE);
             } else if (key == KEY_DOWN && selected != ITEM_COUNT - 1) {
-                draw_item(selected, 7);
-                draw_item(++selected, 112);
+                draw_item(selected, ATTR_NORMAL);
+                draw_item(++selected, ATTR_REVERSE);
             }
         }
         if (key == KEY_ESC) break;

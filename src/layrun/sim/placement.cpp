@@ -80,7 +80,7 @@ int direction_key() {
         int key = egetcnb();
         for (const direction_entry& e : direction_keys)
             if (e.key == key) return e.heading;
-        putcnb(7);
+        putcnb(BELL);
     }
 }
 
@@ -104,7 +104,7 @@ int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_
             if (key == KEY_ESC) {
                 pointer_off();
                 column_message("");
-                setmode(3);
+                setmode(MODE_TEXT);
                 return -1;
             }
             if (key == KEY_SPACE) {
@@ -113,7 +113,7 @@ int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_
                 int col = 0, row = 0;
                 cursor_cell(&col, &row);
                 if (!track_cell(col, row)) {
-                    putcnb(7);
+                    putcnb(BELL);
                     if (!using_mouse()) draw_cursor();
                 } else {
                     column_message("Starting Direction ?");
@@ -123,7 +123,7 @@ int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_
                         column_message(text);
                         if (!using_mouse()) draw_cursor();
                     } else if (place_train(col, row, dirs, car_counts[i], positions, i) != 0) {
-                        putcnb(7);
+                        putcnb(BELL);
                         column_message(text);
                     } else {
                         placed = true;
@@ -131,7 +131,7 @@ int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_
                 }
                 if (using_mouse()) mouse_show();
             } else if (!using_mouse() && direction_of_key(key, &dx, &dy)) {
-                cursor_step(dx, dy, 8, 4, 316, 3, 195);
+                cursor_step(dx, dy, 8, 4, STATUS_CELL_X, 3, 195);
             }
         }
     }

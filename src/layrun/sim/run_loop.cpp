@@ -40,16 +40,16 @@ uint8_t saved_grid[GRID_CELLS];
 // The countdown of a train of speed class `cls` after a move.
 int16_t countdown_of(int cls) { return static_cast<int16_t>(SPEED_CLASSES - cls); }
 
-void draw_digit(int digit, int y) { draw_pattern(big_font + ('0' + digit - 32) * 8, 1, 316, y, 0, -1); }
+void draw_digit(int digit, int y) { draw_pattern(big_font + ('0' + digit - 32) * 8, 1, STATUS_CELL_X, y, 0, -1); }
 
 // Puts the picture and the grid of the start back, rebuilding the EGA
 // planes (with a note on the text screen while that takes).
 void restore_start_state(int box_row, int box_col, int box_len, int text_col, const char* text) {
-    setmode(3);
+    setmode(MODE_TEXT);
     std::memcpy(screen_image, screen_backup, sizeof screen_backup);
     if (is_ega()) {
         makebox(box_row, box_col, box_len, 1, 0);
-        xy_putstr(box_row + 1, text_col, text, 7);
+        xy_putstr(box_row + 1, text_col, text, ATTR_NORMAL);
         build_planes();
     }
     std::memcpy(track_grid, saved_grid, sizeof saved_grid);
@@ -380,7 +380,7 @@ int run_simulation(int mode, auto_sequence& sequence) {
     }
 
     if (restore) restore_start_state(11, 31, 16, 33, "Just a Sec...");
-    setmode(3);
+    setmode(MODE_TEXT);
     return result;
 }
 

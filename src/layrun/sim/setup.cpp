@@ -9,7 +9,6 @@ namespace {
 
 constexpr int CANCELLED = 255;
 
-void clear_screen() { setmode(getmode()); }
 
 // A choice: its key digit in reverse video, its name after it.
 struct choice {
@@ -38,8 +37,8 @@ const choice speed_class_choices[SPEED_CLASSES] = {
 template <int N>
 void show_choices(const choice (&choices)[N]) {
     for (const choice& c : choices) {
-        xy_putch(c.row, c.col, c.digit, 112);
-        bios_putstr(c.name, 7);
+        xy_putch(c.row, c.col, c.digit, ATTR_REVERSE);
+        bios_putstr(c.name, ATTR_NORMAL);
     }
 }
 
@@ -52,7 +51,7 @@ int read_answer(int highest) {
     int key = egetcnb();
     if (key == KEY_ESC) return CANCELLED;
     int value = digit_value(key, highest);
-    if (value == 0) putcnb(7);
+    if (value == 0) putcnb(BELL);
     return value;
 }
 
@@ -63,7 +62,7 @@ int ask_layout_speed() {
     int result = 0;
     while (result == 0) {
         makebox(5, 23, 33, 4, 0);
-        xy_putstr(6, 25, "Enter number of layout speed ? ", 7);
+        xy_putstr(6, 25, "Enter number of layout speed ? ", ATTR_NORMAL);
         show_choices(layout_speed_choices);
         setcurs(6, 56, 0);
         result = read_answer(LAYOUT_SPEEDS);
@@ -77,7 +76,7 @@ int ask_train_count() {
     int result = 0;
     while (result == 0) {
         makebox(5, 19, 40, 1, 0);
-        xy_putstr(6, 21, "Enter number of trains to run (1-4) ?", 7);
+        xy_putstr(6, 21, "Enter number of trains to run (1-4) ?", ATTR_NORMAL);
         result = read_answer(MAX_TRAINS);
     }
     clear_screen();
@@ -109,16 +108,16 @@ int ask_each_train(int n, uint8_t* values, int highest, void (*question)(int tra
 
 void car_count_question(int train) {
     makebox(5, 19, 42, 1, 0);
-    xy_putstr(6, 21, "Enter number of cars for train ", 7);
-    bios_putch('1' + train, 7);
-    bios_putstr(" (1-4) ?", 7);
+    xy_putstr(6, 21, "Enter number of cars for train ", ATTR_NORMAL);
+    bios_putch('1' + train, ATTR_NORMAL);
+    bios_putstr(" (1-4) ?", ATTR_NORMAL);
 }
 
 void speed_class_question(int train) {
     makebox(5, 21, 38, 4, 0);
-    xy_putstr(6, 23, "Enter number of speed for train ", 7);
-    bios_putch('1' + train, 7);
-    bios_putstr(" ?", 7);
+    xy_putstr(6, 23, "Enter number of speed for train ", ATTR_NORMAL);
+    bios_putch('1' + train, ATTR_NORMAL);
+    bios_putstr(" ?", ATTR_NORMAL);
     show_choices(speed_class_choices);
     setcurs(6, 58, 0);
 }

@@ -8,6 +8,8 @@
 // the two rails (colour 0 between rails of colour 1); any pixel of colour 2
 // or more blocks it. Cars are drawn by exclusive-or in colour 2, so drawing a
 // car again removes it.
+#include "layrun/screen/screen.h"
+
 #include <cstdint>
 
 constexpr int MAX_TRAINS = 4;
@@ -19,9 +21,10 @@ constexpr int SPEED_CLASSES = 4;
 constexpr int16_t NO_CAR = -1;       // x of a slot without a car
 constexpr int16_t CAR_GONE = 4095;   // x and y of a car whose wreck has been removed
 
-// The drawing area of the trains: the reference pixel stays within x 0..312
-// and y 0..199 (x 312..319 is the status column of a run).
-constexpr int TRAIN_X_MAX = 312;
+// The drawing area of the trains: the reference pixel stays within x 0 ..
+// STATUS_COLUMN_X and y 0..199 (the status column beyond it shows a run's
+// counters).
+constexpr int TRAIN_X_MAX = STATUS_COLUMN_X;
 constexpr int TRAIN_Y_MAX = 199;
 
 // car_pos[car][train] = {x, y} and car_dir[car][train] = heading, car-major
