@@ -80,6 +80,7 @@ set(LAYRUN_SOURCES
   src/layrun/editor/paint_tool.cpp
   src/layrun/editor/station_tool.cpp
   src/layrun/editor/text_tool.cpp
+  src/layrun/editor/tool_shell.cpp
   src/layrun/editor/undo.cpp
   src/layrun/files/file_select.cpp
   src/layrun/files/layout_codec.cpp

@@ -10,6 +10,7 @@
 #include "layrun/config/settings.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
+#include "tool_shell.h"
 #include "undo.h"
 
 namespace {
@@ -36,10 +37,7 @@ void fill_at(int x, int y, int colour) {
 
 void fill_tool() {
     int colour = 1;
-    setmode(display_mode);
-    restore_display(screen_image);
-    draw_colour_swatches();
-    pointer_start();
+    enter_picture(draw_colour_swatches);
     for (bool done = false; !done;) {
         if (!kbhit() && !(using_mouse() && mouse_button_event())) continue;
         const int key = tool_key();
@@ -50,13 +48,7 @@ void fill_tool() {
             cursor_step(dx, dy, 8, 0, 320, 0, 199);
         } else if (key == KEY_SPACE) {
             if (using_mouse()) mouse_pos(&cursor_x, &cursor_y);
-            if (cursor_x >= STATUS_COLUMN_X) {
-                const int i = cursor_y / 8;
-                if (i >= 0 && i < colour_count())
-                    colour = i;
-                else
-                    putcnb(BELL);
-            } else {
+            if (!swatch_at_cursor(&colour)) {
                 pointer_hide();
                 undo_begin(PICTURE_PANEL);
                 fill_at(cursor_x, cursor_y, colour);
@@ -66,10 +58,7 @@ void fill_tool() {
         } else if (is_undo_key(key)) {
             undo_command_under_pointer(key, PICTURE_PANEL);
         } else if (key == KEY_ESC) {
-            pointer_off();
-            clear_status_column();
-            save_display(screen_image);
-            setmode(MODE_TEXT);
+            leave_picture();
             done = true;
         }
     }

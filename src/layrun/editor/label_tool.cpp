@@ -9,6 +9,7 @@
 #include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
 #include "layrun/screen/text.h"
+#include "tool_shell.h"
 #include "undo.h"
 
 namespace {
@@ -117,9 +118,7 @@ void place_waiting_label(label_state& s) {
 
 void label_tool() {
     label_state s;
-    setmode(display_mode);
-    restore_display(screen_image);
-    pointer_start();
+    enter_picture();
     for (;;) {
         int key = tool_key();
         int dx = 0, dy = 0;
@@ -132,10 +131,7 @@ void label_tool() {
                 undo_cancel();
                 continue;
             }
-            pointer_off();
-            flush_mouse_buttons();
-            save_display(screen_image);
-            setmode(MODE_TEXT);
+            leave_picture(KEEP_STATUS_COLUMN | FLUSH_BUTTONS);
             return;
         } else if (key == KEY_SPACE) {
             if (using_mouse()) cursor_to_mouse_cell();

@@ -15,6 +15,7 @@
 #include "piclib/piclib.h"
 #include "platform/dos_file.h"
 #include "platform/platform.h"
+#include "tool_shell.h"
 #include "undo.h"
 
 #include <cstring>
@@ -141,8 +142,7 @@ void history_command(const library_state& s, int key) {
 
 void back_to_gallery(library_state& s) {
     pointer_away(s);
-    save_display(screen_image);
-    setmode(display_mode);
+    leave_picture(POINTER_GONE | KEEP_STATUS_COLUMN, display_mode);
     show_gallery(s);
 }
 
@@ -189,8 +189,7 @@ bool act(library_state& s, int key) {
             return false;
         }
         pointer_away(s);
-        save_display(screen_image);
-        setmode(MODE_TEXT);
+        leave_picture(POINTER_GONE | KEEP_STATUS_COLUMN);
         return true;
     case KEY_UNDO:
     case KEY_REDO: history_command(s, key); return false;

@@ -13,6 +13,7 @@
 #include "piclib/piclib.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
+#include "tool_shell.h"
 #include "undo.h"
 
 #include <cstring>
@@ -113,12 +114,9 @@ void space_command(paint_state& s) {
         return;
     }
     take_pointer();
-    if (cursor_x >= STATUS_COLUMN_X) {
-        const int i = cursor_y / 8;
-        if (i >= 0 && i < colour_count())
-            paint_colour = static_cast<uint8_t>(i);
-        else
-            putcnb(BELL);
+    int colour = paint_colour;
+    if (swatch_at_cursor(&colour)) {
+        paint_colour = static_cast<uint8_t>(colour);
         return;
     }
     // What the pen paints from going down to coming up is one stroke, one
@@ -172,6 +170,12 @@ void box_command(paint_state& s) {
     clear_box(s);
 }
 
+// The panel: the pen, up, and the colours.
+void draw_panel() {
+    draw_pattern(pen_up_icon, 3, ICON_X, ICON_Y, 0, 0);
+    draw_colour_swatches();
+}
+
 // Carries out one command; true when the tool is to be left.
 bool act(paint_state& s, int key) {
     int dx = 0, dy = 0;
@@ -202,16 +206,11 @@ bool act(paint_state& s, int key) {
     case KEY_UNDO:
     case KEY_REDO: history_command(s, key); return false;
     case KEY_ESC:
-        if (s.pen_down) undo_end_under_pointer();
-        if (using_mouse()) {
-            mouse_hide();
-            if (s.pen_down) install_handler(false);
-        } else {
-            draw_cursor();
+        if (s.pen_down) {
+            undo_end_under_pointer();
+            if (using_mouse()) install_handler(false);
         }
-        clear_status_column();
-        save_display(screen_image);
-        setmode(MODE_TEXT);
+        leave_picture();
         return true;
     default: return false;
     }
@@ -255,11 +254,7 @@ void paint_tool() {
     load_brush(0);
     paint_colour = 1;
     paint_state s;
-    setmode(display_mode);
-    restore_display(screen_image);
-    draw_pattern(pen_up_icon, 3, ICON_X, ICON_Y, 0, 0);
-    draw_colour_swatches();
-    pointer_start();
+    enter_picture(draw_panel);
     for (bool done = false; !done;) {
         const bool button = using_mouse() && mouse_button_event();
         if (kbhit() || button) {

@@ -10,6 +10,7 @@
 #include "layrun/screen/screen.h"
 #include "layrun/screen/text.h"
 #include "platform/platform.h"
+#include "tool_shell.h"
 #include "undo.h"
 
 #include <cstring>
@@ -138,9 +139,7 @@ void draw_station(const uint8_t bitmaps[6][8], int orientation, int colour, int 
 void station_tool() {
     station_state s;
     std::memcpy(s.bitmaps, station_patterns, sizeof s.bitmaps);
-    setmode(display_mode);
-    restore_display(screen_image);
-    pointer_start();
+    enter_picture();
     s.phase_start_ms = program_time_ms();
     for (bool done = false; !done;) {
         poll_deadline_ms(s.phase_start_ms + station_blink_ms);
@@ -150,7 +149,5 @@ void station_tool() {
         }
         if (!done && program_time_ms() - s.phase_start_ms >= station_blink_ms) toggle_preview(s);
     }
-    pointer_off();
-    save_display(screen_image);
-    setmode(MODE_TEXT);
+    leave_picture(KEEP_STATUS_COLUMN);
 }

@@ -9,6 +9,7 @@
 #include "layrun/screen/fonts.h"
 #include "layrun/screen/screen.h"
 #include "layrun/screen/text.h"
+#include "tool_shell.h"
 #include "undo.h"
 
 #include <cstring>
@@ -105,11 +106,6 @@ void type_text(const text_settings& t) {
 
 }  // namespace
 
-// Solid swatches of the colours down the status column, drawn by exclusive-or.
-void draw_colour_swatches() {
-    for (int i = 0; i < colour_count(); ++i) draw_pattern(solid_pattern, i, STATUS_CELL_X, 8 * i + 4, XOR_MODE, 1);
-}
-
 void text_tool() {
     setmode(MODE_TEXT);
     text_settings t{big_font, 8, false, 0, 1};
@@ -126,33 +122,19 @@ void text_tool() {
     if (a < 0) return;
     t.orxor = a ? XOR_MODE : 0;
 
-    setmode(display_mode);
-    restore_display(screen_image);
-    draw_colour_swatches();
-    pointer_start();
+    enter_picture(draw_colour_swatches);
     for (;;) {
         // With the mouse the loop polls; with the keyboard tool_key simply waits.
         if (using_mouse() && !kbhit() && !mouse_button_event()) continue;
         int key = tool_key();
         int dx = 0, dy = 0;
         if (key == KEY_ESC) {
-            pointer_off();
-            clear_status_column();
-            save_display(screen_image);
-            setmode(MODE_TEXT);
+            leave_picture();
             return;
         }
         if (key == KEY_SPACE) {
             if (using_mouse()) mouse_pos(&cursor_x, &cursor_y);
-            if (cursor_x >= STATUS_COLUMN_X) {
-                int i = cursor_y / 8;
-                if (i < colour_count())
-                    t.colour = i;
-                else
-                    putcnb(BELL);
-            } else {
-                type_text(t);
-            }
+            if (!swatch_at_cursor(&t.colour)) type_text(t);
         } else if (direction_of_key(key, &dx, &dy)) {
             cursor_step(dx, dy, 1, 0, 320, 0, 199);
         } else if (is_undo_key(key)) {

@@ -5,6 +5,7 @@
 #include "layrun/config/layout_model.h"
 #include "layrun/config/paths.h"
 #include "layrun/config/settings.h"
+#include "layrun/editor/tool_shell.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
 #include "layrun/screen/text.h"
@@ -90,9 +91,7 @@ void place_prompt(place_prompt_text& text, int i) {
 }
 
 int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_table& positions) {
-    setmode(display_mode);
-    restore_display(screen_image);
-    pointer_start();
+    enter_picture();
     for (int i = 0; i < n; ++i) {
         place_prompt_text text;
         place_prompt(text, i);
