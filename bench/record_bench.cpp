@@ -116,8 +116,8 @@ void BM_record_demo_minute(benchmark::State& state) {
             if (recorded) args.insert(args.end(), {"--record", "demo.gif"});
             start(args);
             load_settings();
-            const bool ready = read_layout_file("DEMO.LYT", track_grid, switch_pos, label_pos) == -1 &&
-                               read_image_file("DEMO.SCR", screen_image) == -1 &&
+            const bool ready = read_layout_file("DEMO.LYT", layout) == -1 &&
+                               read_image_file("DEMO.SCR", layout.screen_image) == -1 &&
                                read_sequence("DEMO.ATO", *sequence) == -1;
             state.ResumeTiming();
             const double from = cpu_ms();

@@ -39,7 +39,7 @@ void lay(int code, int col, int row) {
 void four_shuttles() {
     display_mode = 5;
     setmode(5);
-    std::memset(track_grid, 0, sizeof track_grid);
+    std::memset(layout.track_grid, 0, sizeof layout.track_grid);
     for (int t = 0; t < MAX_TRAINS; ++t) {
         const int row = 4 + 5 * t;
         lay(CELL_REVERSE, 1, row);

@@ -108,8 +108,8 @@ void BM_soak_replay_hour(benchmark::State& state) {
             state.PauseTiming();
             start("replay.script");
             load_settings();
-            bool ready = read_layout_file("DEMO.LYT", track_grid, switch_pos, label_pos) == -1 &&
-                         read_image_file("DEMO.SCR", screen_image) == -1;
+            bool ready = read_layout_file("DEMO.LYT", layout) == -1 &&
+                         read_image_file("DEMO.SCR", layout.screen_image) == -1;
             const int64_t from_ms = program_time_ms();
             state.ResumeTiming();
             if (!ready || run_simulation(RUN_REPLAY_FOREVER, s) != 1) {

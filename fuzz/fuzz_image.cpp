@@ -83,11 +83,11 @@ void read_in(int mode, const uint8_t* data, size_t size) {
     FUZZ_CHECK(display_mode == mode);
     if (mode == 13)
         for (auto* p : plane_buffers) std::memset(p, PLANE_MARK, PLANE_BUFFER_BYTES);
-    std::memset(screen_image, 0x55, SCREEN_IMAGE_BYTES);
+    std::memset(layout.screen_image, 0x55, SCREEN_IMAGE_BYTES);
     setmode(3);   // a message of the read before is gone
 
     int result = 1;
-    fuzz_run("reading the picture", [&] { result = read_image_file("B:\\fuzz.scr", screen_image); });
+    fuzz_run("reading the picture", [&] { result = read_image_file("B:\\fuzz.scr", layout.screen_image); });
 
     const bool refused = size == 0 || data[0] != 0;
     const bool whole = !refused && size >= IMAGE_FILE_BYTES;
@@ -95,12 +95,12 @@ void read_in(int mode, const uint8_t* data, size_t size) {
     FUZZ_CHECK(fuzz_text_at(22, 29, "Unable to process file") == (!refused && !whole));
     static uint8_t want[SCREEN_IMAGE_BYTES];
     picture_of(data, refused ? 0 : size, mode, want);
-    FUZZ_CHECK(std::memcmp(screen_image, want, SCREEN_IMAGE_BYTES) == 0);
+    FUZZ_CHECK(std::memcmp(layout.screen_image, want, SCREEN_IMAGE_BYTES) == 0);
     if (mode == 13 && !whole) FUZZ_CHECK(planes_marked());
     if (whole) {
         // As the title screen shows it.
         setmode(display_mode);
-        restore_display(screen_image);
+        restore_display(layout.screen_image);
         if (mode == 13)
             FUZZ_CHECK(planes_show(want));
         else

@@ -19,30 +19,30 @@ constexpr size_t SIZES_AT = 134, CELLS_AT = 142, TABLE_AT = 1123;
 
 // A model that no file gives: every byte its own value, column 39 included.
 void fill_model() {
-    for (int i = 0; i < GRID_CELLS; ++i) track_grid[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (int i = 0; i < GRID_CELLS; ++i) layout.track_grid[i] = static_cast<uint8_t>(i * 7 + 1);
     for (int k = 0; k < SWITCH_LETTERS; ++k) {
-        switch_pos[k][0] = switch_pos[k][1] = static_cast<uint8_t>(k + 100);
-        label_pos[k][0] = label_pos[k][1] = static_cast<uint8_t>(k + 200);
+        layout.switch_pos[k][0] = layout.switch_pos[k][1] = static_cast<uint8_t>(k + 100);
+        layout.label_pos[k][0] = layout.label_pos[k][1] = static_cast<uint8_t>(k + 200);
     }
 }
 
 bool model_cleared() {
-    for (uint8_t c : track_grid)
+    for (uint8_t c : layout.track_grid)
         if (c != CELL_EMPTY) return false;
     for (int k = 0; k < SWITCH_LETTERS; ++k)
         for (int i = 0; i < 2; ++i)
-            if (switch_pos[k][i] != LETTER_UNUSED || label_pos[k][i] != LETTER_UNUSED) return false;
+            if (layout.switch_pos[k][i] != LETTER_UNUSED || layout.label_pos[k][i] != LETTER_UNUSED) return false;
     return true;
 }
 
 bool model_holds(const uint8_t* file) {
-    if (std::memcmp(track_grid, file + CELLS_AT, STORED_CELLS) != 0) return false;
+    if (std::memcmp(layout.track_grid, file + CELLS_AT, STORED_CELLS) != 0) return false;
     for (int i = STORED_CELLS; i < GRID_CELLS; ++i)
-        if (track_grid[i] != static_cast<uint8_t>(i * 7 + 1)) return false;
+        if (layout.track_grid[i] != static_cast<uint8_t>(i * 7 + 1)) return false;
     for (int k = 0; k < SWITCH_LETTERS; ++k) {
         const uint8_t* entry = file + TABLE_AT + 4 * k;
-        if (switch_pos[k][0] != entry[0] || switch_pos[k][1] != entry[1] || label_pos[k][0] != entry[2] ||
-            label_pos[k][1] != entry[3])
+        if (layout.switch_pos[k][0] != entry[0] || layout.switch_pos[k][1] != entry[1] || layout.label_pos[k][0] != entry[2] ||
+            layout.label_pos[k][1] != entry[3])
             return false;
     }
     return true;
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_write_file("FUZZ.LYT", data, size);
     fill_model();
     int result = 1;
-    fuzz_run("reading the layout", [&] { result = read_layout_file("B:\\fuzz.lyt", track_grid, switch_pos, label_pos); });
+    fuzz_run("reading the layout", [&] { result = read_layout_file("B:\\fuzz.lyt", layout); });
 
     const bool whole = size >= LAYOUT_FILE_BYTES && data[SIZES_AT] == 39 && data[SIZES_AT + 1] == GRID_ROWS;
     const bool reported = fuzz_text_at(22, 29, "Unable to process file");

@@ -35,10 +35,10 @@ void spoil_settings() {
     printer_type = 99;
     time_ratio = 0;
     std::memset(data_path, 'x', sizeof data_path);
-    std::strcpy(layout_name, "OLD.LYT");
-    std::memset(track_grid, CELL_CROSSING, sizeof track_grid);
-    std::memset(switch_pos, 3, sizeof switch_pos);
-    std::memset(label_pos, 3, sizeof label_pos);
+    std::strcpy(layout.layout_name, "OLD.LYT");
+    std::memset(layout.track_grid, CELL_CROSSING, sizeof layout.track_grid);
+    std::memset(layout.switch_pos, 3, sizeof layout.switch_pos);
+    std::memset(layout.label_pos, 3, sizeof layout.label_pos);
 }
 
 void load() {
@@ -46,12 +46,12 @@ void load() {
 }
 
 bool layout_empty() {
-    if (layout_name[0] != 0) return false;
-    for (uint8_t c : track_grid)
+    if (layout.layout_name[0] != 0) return false;
+    for (uint8_t c : layout.track_grid)
         if (c != CELL_EMPTY) return false;
     for (int k = 0; k < SWITCH_LETTERS; ++k)
         for (int i = 0; i < 2; ++i)
-            if (switch_pos[k][i] != LETTER_UNUSED || label_pos[k][i] != LETTER_UNUSED) return false;
+            if (layout.switch_pos[k][i] != LETTER_UNUSED || layout.label_pos[k][i] != LETTER_UNUSED) return false;
     return true;
 }
 

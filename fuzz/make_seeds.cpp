@@ -87,7 +87,7 @@ std::string printed(const std::string& settings, const std::string& picture) {
     fuzz_write_file("DEMO.SCR", reinterpret_cast<const uint8_t*>(picture.data()), picture.size());
     fuzz_run("printing", [] {
         load_settings();
-        if (read_image_file("B:\\DEMO.SCR", screen_image) != -1) std::exit(1);
+        if (read_image_file("B:\\DEMO.SCR", layout.screen_image) != -1) std::exit(1);
         print_screen();
     });
     std::string stream = fuzz_read_file("layrun-print-1.prn");

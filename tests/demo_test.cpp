@@ -63,8 +63,8 @@ TEST(Demo, LayoutAndSequenceReadInTheirFormats) {
     ASSERT_EQ(files["DEMOEGA.SCR"].size(), static_cast<size_t>(IMAGE_FILE_BYTES));
     start_machine("", files);
     load_settings();
-    ASSERT_EQ(read_layout_file("DEMO.LYT", track_grid, switch_pos, label_pos), -1);
-    ASSERT_EQ(read_image_file("DEMO.SCR", screen_image), -1);
+    ASSERT_EQ(read_layout_file("DEMO.LYT", layout), -1);
+    ASSERT_EQ(read_image_file("DEMO.SCR", layout.screen_image), -1);
 
     // Four switches a..d, each naming a switch cell with its label on empty
     // ground beside it; no other letter in use.
@@ -75,18 +75,18 @@ TEST(Demo, LayoutAndSequenceReadInTheirFormats) {
             continue;
         }
         ASSERT_TRUE(letter_in_use(k));
-        uint8_t code = grid_cell(switch_pos[k][0], switch_pos[k][1]);
+        uint8_t code = grid_cell(layout.switch_pos[k][0], layout.switch_pos[k][1]);
         EXPECT_GE(code, CELL_SWITCH_H_WS);
         EXPECT_LE(code, CELL_SWITCH_V_NE);
-        EXPECT_EQ(grid_cell(label_pos[k][0], label_pos[k][1]), CELL_EMPTY);
-        EXPECT_LE(std::abs(label_pos[k][0] - switch_pos[k][0]), 1);
-        EXPECT_LE(std::abs(label_pos[k][1] - switch_pos[k][1]), 1);
+        EXPECT_EQ(grid_cell(layout.label_pos[k][0], layout.label_pos[k][1]), CELL_EMPTY);
+        EXPECT_LE(std::abs(layout.label_pos[k][0] - layout.switch_pos[k][0]), 1);
+        EXPECT_LE(std::abs(layout.label_pos[k][1] - layout.switch_pos[k][1]), 1);
     }
     int stations = 0, reversing = 0;
     for (int i = 0; i < GRID_CELLS; ++i) {
-        stations += track_grid[i] == CELL_STATION;
-        reversing += track_grid[i] == CELL_REVERSE;
-        EXPECT_LE(track_grid[i], CELL_STATION) << "cell " << i;
+        stations += layout.track_grid[i] == CELL_STATION;
+        reversing += layout.track_grid[i] == CELL_REVERSE;
+        EXPECT_LE(layout.track_grid[i], CELL_STATION) << "cell " << i;
     }
     EXPECT_EQ(stations, 3);
     EXPECT_EQ(reversing, 2);

@@ -70,23 +70,23 @@ void check_plan() {
         }
     }
     // Switch a at (8, 5) labelled in (9, 6); switch b at (14, 12) in (15, 13).
-    EXPECT_EQ(switch_pos[0][0], 8);
-    EXPECT_EQ(switch_pos[0][1], 5);
-    EXPECT_EQ(label_pos[0][0], 9);
-    EXPECT_EQ(label_pos[0][1], 6);
-    EXPECT_EQ(switch_pos[1][0], 14);
-    EXPECT_EQ(switch_pos[1][1], 12);
-    EXPECT_EQ(label_pos[1][0], 15);
-    EXPECT_EQ(label_pos[1][1], 13);
+    EXPECT_EQ(layout.switch_pos[0][0], 8);
+    EXPECT_EQ(layout.switch_pos[0][1], 5);
+    EXPECT_EQ(layout.label_pos[0][0], 9);
+    EXPECT_EQ(layout.label_pos[0][1], 6);
+    EXPECT_EQ(layout.switch_pos[1][0], 14);
+    EXPECT_EQ(layout.switch_pos[1][1], 12);
+    EXPECT_EQ(layout.label_pos[1][0], 15);
+    EXPECT_EQ(layout.label_pos[1][1], 13);
     // Two stations: freight cells marked.
     EXPECT_EQ(grid_cell(8, 2), CELL_STATION);
     EXPECT_EQ(grid_cell(21, 14), CELL_STATION);
 }
 
 void check_erased() {
-    for (uint8_t b : track_grid) ASSERT_EQ(b, CELL_EMPTY);
+    for (uint8_t b : layout.track_grid) ASSERT_EQ(b, CELL_EMPTY);
     for (int k = 0; k < SWITCH_LETTERS; ++k) ASSERT_FALSE(letter_in_use(k));
-    for (uint8_t b : screen_image) ASSERT_EQ(b, 0);
+    for (uint8_t b : layout.screen_image) ASSERT_EQ(b, 0);
     for (auto* p : plane_buffers)
         for (int i = 0; i < PLANE_BUFFER_BYTES; ++i) ASSERT_EQ(p[i], 0);
 }

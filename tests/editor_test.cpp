@@ -31,7 +31,7 @@ void start_editor(const std::string& script, int mode = 5, int pointing = 0,
 // Puts the saved layout picture on the screen, as the next tool would.
 void show_picture() {
     setmode(display_mode);
-    restore_display(screen_image);
+    restore_display(layout.screen_image);
 }
 
 // True when cell (col, row) of the screen shows `bitmap`: set bits in `fg`, clear bits in `bg`.
@@ -150,7 +150,7 @@ TEST(LayoutPalette, KeyboardNeverReachesColumn39) {
     layout_tool();
     for (int row = 0; row < 25; ++row) EXPECT_EQ(grid_cell(39, row), CELL_EMPTY) << row;
     int laid = 0;
-    for (uint8_t b : track_grid) laid += b != CELL_EMPTY;
+    for (uint8_t b : layout.track_grid) laid += b != CELL_EMPTY;
     EXPECT_EQ(laid, 1);
     EXPECT_EQ(grid_cell(38, 12), CELL_STRAIGHT_H);
 }
@@ -195,10 +195,10 @@ TEST(LabelTool, LabelGoesToTheLowerRightNeighbour) {
     layout_tool();
     label_tool();
     int q = 'q' - 'a';
-    EXPECT_EQ(switch_pos[q][0], 10);
-    EXPECT_EQ(switch_pos[q][1], 10);
-    EXPECT_EQ(label_pos[q][0], 11);
-    EXPECT_EQ(label_pos[q][1], 11);
+    EXPECT_EQ(layout.switch_pos[q][0], 10);
+    EXPECT_EQ(layout.switch_pos[q][1], 10);
+    EXPECT_EQ(layout.label_pos[q][0], 11);
+    EXPECT_EQ(layout.label_pos[q][1], 11);
     show_picture();
     EXPECT_TRUE(cell_shows(11, 11, small_font + ('q' - 32) * 8, 3));
     EXPECT_TRUE(cell_shows(10, 10, piece_patterns[9], 1));
@@ -216,12 +216,12 @@ TEST(LabelTool, RelabellingMovesTheLabelToTheBestFreeNeighbour) {
     start_editor(with_track(lay) + lab.script + unlay.script + relab.script);
     layout_tool();
     label_tool();
-    EXPECT_EQ(label_pos[0][0], 11);
-    EXPECT_EQ(label_pos[0][1], 10);
+    EXPECT_EQ(layout.label_pos[0][0], 11);
+    EXPECT_EQ(layout.label_pos[0][1], 10);
     layout_tool();
     label_tool();
-    EXPECT_EQ(label_pos[0][0], 11);
-    EXPECT_EQ(label_pos[0][1], 11);
+    EXPECT_EQ(layout.label_pos[0][0], 11);
+    EXPECT_EQ(layout.label_pos[0][1], 11);
     show_picture();
     EXPECT_TRUE(cell_blank(11, 10));  // the old glyph was blanked
     EXPECT_TRUE(cell_shows(11, 11, small_font + ('a' - 32) * 8, 3));
@@ -236,9 +236,9 @@ TEST(LabelTool, LetterOfAnotherSwitchMovesOver) {
     layout_tool();
     label_tool();
     int c = 2;
-    EXPECT_EQ(switch_pos[c][0], 20);
-    EXPECT_EQ(label_pos[c][0], 21);
-    EXPECT_EQ(label_pos[c][1], 6);
+    EXPECT_EQ(layout.switch_pos[c][0], 20);
+    EXPECT_EQ(layout.label_pos[c][0], 21);
+    EXPECT_EQ(layout.label_pos[c][1], 6);
     show_picture();
     EXPECT_TRUE(cell_blank(6, 6));
 }
@@ -253,10 +253,10 @@ TEST(LabelTool, LabelsOfOtherSwitchesAreNotFree) {
     start_editor(with_track(lay) + lab.script);
     layout_tool();
     label_tool();
-    EXPECT_EQ(label_pos[0][0], 6);
-    EXPECT_EQ(label_pos[0][1], 5);
-    EXPECT_EQ(label_pos[1][0], 7);
-    EXPECT_EQ(label_pos[1][1], 7);
+    EXPECT_EQ(layout.label_pos[0][0], 6);
+    EXPECT_EQ(layout.label_pos[0][1], 5);
+    EXPECT_EQ(layout.label_pos[1][0], 7);
+    EXPECT_EQ(layout.label_pos[1][1], 7);
 }
 
 TEST(LabelTool, NoFreeNeighbourAsksForAHandMarkedCell) {
@@ -269,10 +269,10 @@ TEST(LabelTool, NoFreeNeighbourAsksForAHandMarkedCell) {
     start_editor(with_track(lay) + lab.script + "dump prompt.pix\n", 5, 0, {"--sound-log", "sound.log"});
     layout_tool();
     label_tool();
-    EXPECT_EQ(switch_pos[3][0], 38);
-    EXPECT_EQ(switch_pos[3][1], 5);
-    EXPECT_EQ(label_pos[3][0], 30);
-    EXPECT_EQ(label_pos[3][1], 10);
+    EXPECT_EQ(layout.switch_pos[3][0], 38);
+    EXPECT_EQ(layout.switch_pos[3][1], 5);
+    EXPECT_EQ(layout.label_pos[3][0], 30);
+    EXPECT_EQ(layout.label_pos[3][1], 10);
     std::string log = read_scratch_file("sound.log");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // two bells
 }
@@ -302,9 +302,9 @@ TEST(LabelTool, MouseClickLabelsASwitch) {
     start_machine("mouse at 83 85\nmouse click left\nkey z\nmouse click right\n");
     pointing_device = 1;
     label_tool();
-    EXPECT_EQ(switch_pos[25][0], 10);
-    EXPECT_EQ(label_pos[25][0], 11);
-    EXPECT_EQ(label_pos[25][1], 11);
+    EXPECT_EQ(layout.switch_pos[25][0], 10);
+    EXPECT_EQ(layout.label_pos[25][0], 11);
+    EXPECT_EQ(layout.label_pos[25][1], 11);
 }
 
 // ---------------------------------------------------------------- stations
@@ -327,7 +327,7 @@ TEST(StationTool, OrientationsAndEdges) {
         start_editor(w.script);
         station_tool();
         int marks = 0;
-        for (uint8_t b : track_grid) marks += b == CELL_STATION;
+        for (uint8_t b : layout.track_grid) marks += b == CELL_STATION;
         EXPECT_EQ(marks, c.marked ? 1 : 0) << c.col << "," << c.row << " turns " << c.turns;
         if (c.marked) {
             EXPECT_EQ(grid_cell(c.mark_col, c.mark_row), CELL_STATION);
@@ -392,7 +392,7 @@ TEST(StationTool, PreviewBlinksAndIsNeverLeftBehind) {
     show_picture();
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) ASSERT_EQ(pixel(x, y), 0) << x << "," << y;
-    for (uint8_t b : track_grid) ASSERT_EQ(b, CELL_EMPTY);
+    for (uint8_t b : layout.track_grid) ASSERT_EQ(b, CELL_EMPTY);
 }
 
 TEST(StationTool, MouseClickPlacesAndRightClickLeaves) {
@@ -440,7 +440,7 @@ TEST(TextTool, BackspaceInDrawAndExclusiveOrModes) {
         std::string s = std::string("key b\nkey h\n") + (xor_mode ? "key x\n" : "key d\n");
         s += "key Space\ntype A\nkey Backspace\nkey Enter\nkey Esc\n";
         start_editor(s);
-        std::memset(screen_image, 0xAA, 16384);
+        std::memset(layout.screen_image, 0xAA, 16384);
         text_tool();
         show_picture();
         bool all_two = true, cell_black = true;
@@ -522,16 +522,16 @@ TEST(EraseCommand, AnswerDecides) {
         w.lay(CELL_STRAIGHT_H, 2, 2);
         start_editor(with_track(w) + letter(answer[0]), 13);
         layout_tool();
-        switch_pos[0][0] = 2;
-        switch_pos[0][1] = 2;
-        std::strcpy(layout_name, "DEMO");
+        layout.switch_pos[0][0] = 2;
+        layout.switch_pos[0][1] = 2;
+        std::strcpy(layout.layout_name, "DEMO");
         erase_command();
         bool erased = answer[0] != 'n';
         EXPECT_EQ(grid_cell(2, 2), erased ? CELL_EMPTY : CELL_STRAIGHT_H) << answer;
         EXPECT_EQ(letter_in_use(0), !erased) << answer;
-        EXPECT_STREQ(layout_name, erased ? "" : "DEMO");
+        EXPECT_STREQ(layout.layout_name, erased ? "" : "DEMO");
         int nonzero = 0;
-        for (uint8_t b : screen_image) nonzero += b != 0;
+        for (uint8_t b : layout.screen_image) nonzero += b != 0;
         for (auto* p : plane_buffers)
             for (int i = 0; i < PLANE_BUFFER_BYTES; ++i) nonzero += p[i] != 0;
         EXPECT_EQ(nonzero == 0, erased) << answer;

@@ -42,8 +42,8 @@ int reader_verdict(const std::string& name, const std::string& bytes) {
     start_layrun("key Space\nkey Space\n", {{name, bytes}});
     const std::string path = "b:\\" + name;
     const std::string ext = name.substr(name.size() - 3);
-    if (ext == "LYT") return read_layout_file(path.c_str(), track_grid, switch_pos, label_pos);
-    if (ext == "SCR") return read_image_file(path.c_str(), screen_image);
+    if (ext == "LYT") return read_layout_file(path.c_str(), layout);
+    if (ext == "SCR") return read_image_file(path.c_str(), layout.screen_image);
     auto s = std::make_unique<auto_sequence>();
     return read_sequence(path.c_str(), *s);
 }

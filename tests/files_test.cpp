@@ -43,10 +43,10 @@ void fill_model() {
     for (int col = 0; col < GRID_COLS; ++col)
         for (int row = 0; row < GRID_ROWS; ++row) grid_cell(col, row) = static_cast<uint8_t>((col * 7 + row) % 19);
     for (int k = 0; k < SWITCH_LETTERS; ++k) {
-        switch_pos[k][0] = static_cast<uint8_t>(k);
-        switch_pos[k][1] = static_cast<uint8_t>(k + 1);
-        label_pos[k][0] = static_cast<uint8_t>(k + 2);
-        label_pos[k][1] = LETTER_UNUSED;
+        layout.switch_pos[k][0] = static_cast<uint8_t>(k);
+        layout.switch_pos[k][1] = static_cast<uint8_t>(k + 1);
+        layout.label_pos[k][0] = static_cast<uint8_t>(k + 2);
+        layout.label_pos[k][1] = LETTER_UNUSED;
     }
 }
 
@@ -67,7 +67,7 @@ void expect_header(const std::string& b, size_t at) {
 TEST(LayoutFile, BytesAreTheGridColumnsAndTheTables) {
     start(5);
     fill_model();
-    ASSERT_EQ(write_layout_file("b:\\plan.LYT", track_grid, switch_pos, label_pos), -1);
+    ASSERT_EQ(write_layout_file("b:\\plan.LYT", layout), -1);
     std::string b = read_scratch_file("plan.LYT");
     ASSERT_EQ(b.size(), 1227u);
     expect_header(b, 0);
@@ -98,25 +98,25 @@ TEST(LayoutFile, BytesAreTheGridColumnsAndTheTables) {
 TEST(LayoutFile, RoundTripKeepsColumn39AsItWas) {
     start(5);
     fill_model();
-    ASSERT_EQ(write_layout_file("b:\\plan.LYT", track_grid, switch_pos, label_pos), -1);
+    ASSERT_EQ(write_layout_file("b:\\plan.LYT", layout), -1);
     uint8_t grid[GRID_CELLS], switches[26][2], labels[26][2];
-    std::memcpy(grid, track_grid, sizeof grid);
-    std::memcpy(switches, switch_pos, sizeof switches);
-    std::memcpy(labels, label_pos, sizeof labels);
-    std::memset(track_grid, 9, sizeof track_grid);
-    std::memset(switch_pos, 0, sizeof switch_pos);
-    std::memset(label_pos, 0, sizeof label_pos);
-    ASSERT_EQ(read_layout_file("B:\\PLAN.lyt", track_grid, switch_pos, label_pos), -1);
-    EXPECT_EQ(std::memcmp(track_grid, grid, 39 * 25), 0);
+    std::memcpy(grid, layout.track_grid, sizeof grid);
+    std::memcpy(switches, layout.switch_pos, sizeof switches);
+    std::memcpy(labels, layout.label_pos, sizeof labels);
+    std::memset(layout.track_grid, 9, sizeof layout.track_grid);
+    std::memset(layout.switch_pos, 0, sizeof layout.switch_pos);
+    std::memset(layout.label_pos, 0, sizeof layout.label_pos);
+    ASSERT_EQ(read_layout_file("B:\\PLAN.lyt", layout), -1);
+    EXPECT_EQ(std::memcmp(layout.track_grid, grid, 39 * 25), 0);
     for (int row = 0; row < 25; ++row) EXPECT_EQ(grid_cell(39, row), 9) << row;
-    EXPECT_EQ(std::memcmp(switch_pos, switches, sizeof switches), 0);
-    EXPECT_EQ(std::memcmp(label_pos, labels, sizeof labels), 0);
+    EXPECT_EQ(std::memcmp(layout.switch_pos, switches, sizeof switches), 0);
+    EXPECT_EQ(std::memcmp(layout.label_pos, labels, sizeof labels), 0);
 }
 
 TEST(LayoutFile, DamagedFilesAreReportedAndClearTheModel) {
     start(5);
     fill_model();
-    ASSERT_EQ(write_layout_file("b:\\good.LYT", track_grid, switch_pos, label_pos), -1);
+    ASSERT_EQ(write_layout_file("b:\\good.LYT", layout), -1);
     const std::string good = read_scratch_file("good.LYT");
     std::string wrong_columns = good;
     wrong_columns[134] = 38;
@@ -141,7 +141,7 @@ TEST(LayoutFile, DamagedFilesAreReportedAndClearTheModel) {
         if (c.exists) files["T.LYT"] = c.bytes;
         start(5, "key Space\n", files);
         fill_model();
-        int r = read_layout_file("b:\\t.lyt", track_grid, switch_pos, label_pos);
+        int r = read_layout_file("b:\\t.lyt", layout);
         EXPECT_EQ(r, c.loads ? -1 : 0);
         EXPECT_EQ(layout_model_cleared(), !c.loads);
         EXPECT_EQ(reports_failure(), !c.loads);
@@ -157,7 +157,7 @@ void draw_picture(int mode) {
     const int colours = mode == 13 ? 16 : 4;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; x += 7) point(x, y, (x + y) % colours, 0);
-    save_display(screen_image);
+    save_display(layout.screen_image);
     setmode(3);
 }
 
@@ -173,7 +173,7 @@ TEST(ImageFile, BytesHoldTheColoursEvenRowsFirstInBothModes) {
         SCOPED_TRACE(mode);
         start(mode);
         draw_picture(mode);
-        ASSERT_EQ(write_image_file("b:\\pic.SCR", screen_image), -1);
+        ASSERT_EQ(write_image_file("b:\\pic.SCR", layout.screen_image), -1);
         std::string b = read_scratch_file("pic.SCR");
         ASSERT_EQ(b.size(), 32129u);
         EXPECT_EQ(byte_at(b, 0), 0);
@@ -195,12 +195,12 @@ TEST(ImageFile, ColoursCarryAcrossModesModuloFour) {
         SCOPED_TRACE(std::to_string(c.saved_in) + " to " + std::to_string(c.loaded_in));
         start(c.saved_in);
         draw_picture(c.saved_in);
-        ASSERT_EQ(write_image_file("b:\\pic.SCR", screen_image), -1);
+        ASSERT_EQ(write_image_file("b:\\pic.SCR", layout.screen_image), -1);
         const std::string saved = read_scratch_file("pic.SCR");
         start(c.loaded_in, "", {{"PIC.SCR", saved}});
-        ASSERT_EQ(read_image_file("b:\\pic.scr", screen_image), -1);
+        ASSERT_EQ(read_image_file("b:\\pic.scr", layout.screen_image), -1);
         setmode(display_mode);
-        restore_display(screen_image);
+        restore_display(layout.screen_image);
         const int colours = c.saved_in == 13 ? 16 : 4;
         int wrong = 0;
         for (int y = 0; y < 200; ++y)
@@ -216,7 +216,7 @@ TEST(ImageFile, ColoursCarryAcrossModesModuloFour) {
 TEST(ImageFile, RefusedAndShortFiles) {
     start(5);
     draw_picture(5);
-    ASSERT_EQ(write_image_file("b:\\pic.SCR", screen_image), -1);
+    ASSERT_EQ(write_image_file("b:\\pic.SCR", layout.screen_image), -1);
     std::string good = read_scratch_file("pic.SCR");
     std::string not_image = good;
     not_image[0] = 1;
@@ -233,11 +233,11 @@ TEST(ImageFile, RefusedAndShortFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         start(5, "key Space\n", {{"PIC.SCR", c.bytes}});
-        std::memset(screen_image, 0x55, SCREEN_IMAGE_BYTES);
-        EXPECT_EQ(read_image_file("b:\\pic.scr", screen_image), 0);
+        std::memset(layout.screen_image, 0x55, SCREEN_IMAGE_BYTES);
+        EXPECT_EQ(read_image_file("b:\\pic.scr", layout.screen_image), 0);
         EXPECT_EQ(reports_failure(), c.reported);
         setmode(5);
-        restore_display(screen_image);
+        restore_display(layout.screen_image);
         int lit_rows = 0, lit_elsewhere = 0;
         for (int y = 0; y < 200; ++y)
             for (int x = 7; x < 320; x += 7)
@@ -256,8 +256,8 @@ TEST(LayoutFile, FailedWritesKeepTheOldFilesWhole) {
         start(5, "key Space\nkey Space\n", {{"OLD.LYT", "the old layout"}, {"OLD.SCR", "the old picture"}});
         fill_model();
         dos_fail_writes_after(bytes);
-        int lyt = write_layout_file("b:\\OLD.LYT", track_grid, switch_pos, label_pos);
-        int scr = write_image_file("b:\\OLD.SCR", screen_image);
+        int lyt = write_layout_file("b:\\OLD.LYT", layout);
+        int scr = write_image_file("b:\\OLD.SCR", layout.screen_image);
         dos_fail_writes_after(-1);
         EXPECT_EQ(lyt, bytes >= 1227 ? -1 : 0);
         EXPECT_EQ(scr, 0);
@@ -266,6 +266,33 @@ TEST(LayoutFile, FailedWritesKeepTheOldFilesWhole) {
             EXPECT_EQ(read_scratch_file("OLD.LYT"), "the old layout");
         }
         EXPECT_EQ(read_scratch_file("OLD.SCR"), "the old picture");
+    }
+}
+
+// The pair as Save writes it, without Save's questions: NAME.LYT and
+// NAME.SCR under the layout's name up to its dot, byte for byte the files of
+// its model and its picture, and the layout kept; under a name that no file
+// list could show again nothing is written, the old pair stays and the
+// layout is still changed.
+TEST(LayoutPair, IsWrittenUnderTheLayoutsNameOrNotAtAll) {
+    const struct {
+        const char* name;
+        bool written;
+    } cases[] = {{"OLD.LYT", true}, {"OLD", true}, {"O+D", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(5, "key Space\n", {{"OLD.LYT", "the old layout"}, {"OLD.SCR", "the old picture"}});
+        fill_model();
+        draw_picture(5);
+        ASSERT_EQ(write_layout_file("b:\\REF.LYT", layout), -1);
+        ASSERT_EQ(write_image_file("b:\\REF.SCR", layout.screen_image), -1);
+        layout_edited();
+        join_text(layout.layout_name, {c.name});
+        EXPECT_EQ(write_layout_pair("B:", layout), c.written ? -1 : 0);
+        EXPECT_EQ(layout_changed(), !c.written);
+        EXPECT_EQ(reports_failure(), !c.written);
+        EXPECT_EQ(read_scratch_file("OLD.LYT"), c.written ? read_scratch_file("REF.LYT") : "the old layout");
+        EXPECT_EQ(read_scratch_file("OLD.SCR"), c.written ? read_scratch_file("REF.SCR") : "the old picture");
     }
 }
 

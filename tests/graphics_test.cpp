@@ -48,13 +48,13 @@ TEST_P(Graphics, ExclusiveOrTwiceRestoresThePixel) {
 
 TEST_P(Graphics, NothingOutsideTheScreenIsWrittenOrRead) {
     uint8_t before[SCREEN_IMAGE_BYTES];
-    std::memcpy(before, screen_image, sizeof before);
+    std::memcpy(before, layout.screen_image, sizeof before);
     for (auto [x, y] : {std::pair{-1, 0}, {320, 5}, {5, -1}, {5, 200}, {-2, 201}}) {
         point(x, y, 3, 0);
         EXPECT_EQ(read_point(x, y), 0);
     }
     EXPECT_TRUE(lit_pixels().empty());
-    EXPECT_EQ(std::memcmp(before, screen_image, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(before, layout.screen_image, sizeof before), 0);
 }
 
 TEST_P(Graphics, LineWalkAndStyles) {
@@ -73,13 +73,13 @@ TEST_P(Graphics, LineWalkAndStyles) {
     };
     for (const auto& c : cases) {
         setmode(display_mode);
-        if (display_mode == 13) std::memset(screen_image, 0, sizeof screen_image);
+        if (display_mode == 13) std::memset(layout.screen_image, 0, sizeof layout.screen_image);
         line(c.x1, c.y1, c.x2, c.y2, 1, c.style, 0, c.first_on);
         EXPECT_EQ(lit_pixels(), c.want) << c.x1 << "," << c.y1 << " style " << c.style;
     }
     for (unsigned style : {65535u, 15u, 0u}) {  // all draw every point; 0 is solid
         setmode(display_mode);
-        if (display_mode == 13) std::memset(screen_image, 0, sizeof screen_image);
+        if (display_mode == 13) std::memset(layout.screen_image, 0, sizeof layout.screen_image);
         line(0, 0, 15, 0, 1, style, 0, 0);
         points want;
         for (int x = 1; x <= 15; ++x) want.insert({x, 0});
@@ -121,12 +121,12 @@ TEST_P(Graphics, SaveAndRestoreGiveBackThePicture) {
     point(3, 4, 2, 0);
     point(300, 199, 1, 0);
     if (display_mode == 5) video_cga_memory()[8000] = 0x5A;  // a hidden byte after the first bank
-    save_display(screen_image);
+    save_display(layout.screen_image);
     setmode(3);
-    save_display(screen_image);  // in text mode nothing is saved
+    save_display(layout.screen_image);  // in text mode nothing is saved
     setmode(display_mode);
     EXPECT_EQ(pixel(3, 4), 0);  // the mode switch cleared the screen
-    restore_display(screen_image);
+    restore_display(layout.screen_image);
     EXPECT_EQ(pixel(3, 4), 2);
     EXPECT_EQ(pixel(300, 199), 1);
     if (display_mode == 5) {
@@ -148,7 +148,7 @@ TEST(EgaPictureCopy, ReadPointReadsTheCopyNotTheScreen) {
     EXPECT_EQ(read_point(20, 21), 9);
     EXPECT_EQ(pixel(20, 21), 4);
     // Pixel (x, y) lives at (y / 2) * 160 + x / 2 (+ 16000 for odd rows), even x high.
-    EXPECT_EQ(screen_image[10 * 160 + 10 + 16000], 0x90);
+    EXPECT_EQ(layout.screen_image[10 * 160 + 10 + 16000], 0x90);
     release_plane_buffers();
 }
 
@@ -169,7 +169,7 @@ TEST(EgaPictureCopy, BuildPlanesFromThePicture) {
     EXPECT_EQ(plane_buffers[3][41], 64);
     setmode(3);
     setmode(13);
-    restore_display(screen_image);
+    restore_display(layout.screen_image);
     EXPECT_EQ(pixel(9, 1), 9);
     release_plane_buffers();
 }

@@ -172,10 +172,10 @@ run_result run_in_window(const char* binary, const std::string& script, const st
 }
 
 bool layout_model_cleared() {
-    for (uint8_t c : track_grid)
+    for (uint8_t c : layout.track_grid)
         if (c != 0) return false;
     for (int k = 0; k < SWITCH_LETTERS; ++k)
-        if (switch_pos[k][0] != 255 || switch_pos[k][1] != 255 || label_pos[k][0] != 255 || label_pos[k][1] != 255)
+        if (layout.switch_pos[k][0] != 255 || layout.switch_pos[k][1] != 255 || layout.label_pos[k][0] != 255 || layout.label_pos[k][1] != 255)
             return false;
     return true;
 }

@@ -97,7 +97,7 @@ TEST(LayoutChanged, FailedSavesAndLoadsKeepItChanged) {
     start_layrun(track.script + "type PLAN\nkey Enter\nkey Space\nkey Enter\nkey Space\nkey Right\nkey Enter\nkey Space\n",
                  {{"BAD.LYT", std::string(100, '\0')}, {"BAD.SCR", std::string(IMAGE_FILE_BYTES, '\0')},
                   {"CUT.SCR", std::string(100, '\0')}});
-    ASSERT_EQ(write_layout_file("b:\\CUT.LYT", track_grid, switch_pos, label_pos), -1);
+    ASSERT_EQ(write_layout_file("b:\\CUT.LYT", layout), -1);
     run_command(layout_tool);
     ASSERT_TRUE(unsaved());
     dos_fail_next(dos_step::write, LAYOUT_FILE_BYTES + 100);
@@ -105,10 +105,10 @@ TEST(LayoutChanged, FailedSavesAndLoadsKeepItChanged) {
     EXPECT_FALSE(dos_fault_armed()) << "the step was taken";
     EXPECT_TRUE(unsaved()) << "the save failed";
     run_command(file_load);
-    EXPECT_STREQ(layout_name, "BAD.LYT");
+    EXPECT_STREQ(layout.layout_name, "BAD.LYT");
     EXPECT_TRUE(unsaved()) << "the layout file was refused";
     run_command(file_load);
-    EXPECT_STREQ(layout_name, "CUT.LYT");
+    EXPECT_STREQ(layout.layout_name, "CUT.LYT");
     EXPECT_TRUE(unsaved()) << "the picture was cut short";
 }
 

@@ -37,7 +37,7 @@ void print() {
 void picture_with(int mode, int x, int y, int colour) {
     setmode(mode);
     if (colour) point(x, y, colour, 0);
-    save_display(screen_image);
+    save_display(layout.screen_image);
     setmode(3);
 }
 
@@ -95,7 +95,7 @@ TEST(Print, ColoursBecomeTheirDotPatterns) {
     setmode(13);
     point(0, 0, 15, 0);
     point(0, 1, 15, 0);
-    save_display(screen_image);
+    save_display(layout.screen_image);
     setmode(3);
     print();
     const std::string b = read_scratch_file("out.prn");

@@ -58,23 +58,23 @@ void fill_layout() {
     for (int col = 0; col < GRID_COLS; ++col)
         for (int row = 0; row < GRID_ROWS; ++row) grid_cell(col, row) = static_cast<uint8_t>((2 * col + row) % 13);
     for (int k = 0; k < SWITCH_LETTERS; ++k) {
-        switch_pos[k][0] = static_cast<uint8_t>(k);
-        switch_pos[k][1] = static_cast<uint8_t>(k + 5);
-        label_pos[k][0] = static_cast<uint8_t>(k + 1);
-        label_pos[k][1] = static_cast<uint8_t>(k + 6);
+        layout.switch_pos[k][0] = static_cast<uint8_t>(k);
+        layout.switch_pos[k][1] = static_cast<uint8_t>(k + 5);
+        layout.label_pos[k][0] = static_cast<uint8_t>(k + 1);
+        layout.label_pos[k][1] = static_cast<uint8_t>(k + 6);
     }
-    for (int i = 0; i < SCREEN_IMAGE_BYTES; ++i) screen_image[i] = static_cast<uint8_t>(i * 13 + 1);
+    for (int i = 0; i < SCREEN_IMAGE_BYTES; ++i) layout.screen_image[i] = static_cast<uint8_t>(i * 13 + 1);
 }
 
 // The model as the layout file keeps it: columns 0..38 of the grid (a load
 // leaves column 39 as it was) and both tables.
 std::string model_bytes() {
-    return std::string(reinterpret_cast<const char*>(track_grid), (GRID_COLS - 1) * GRID_ROWS) +
-           std::string(reinterpret_cast<const char*>(switch_pos), sizeof switch_pos) +
-           std::string(reinterpret_cast<const char*>(label_pos), sizeof label_pos);
+    return std::string(reinterpret_cast<const char*>(layout.track_grid), (GRID_COLS - 1) * GRID_ROWS) +
+           std::string(reinterpret_cast<const char*>(layout.switch_pos), sizeof layout.switch_pos) +
+           std::string(reinterpret_cast<const char*>(layout.label_pos), sizeof layout.label_pos);
 }
 
-std::string image_bytes() { return std::string(reinterpret_cast<const char*>(screen_image), SCREEN_IMAGE_BYTES); }
+std::string image_bytes() { return std::string(reinterpret_cast<const char*>(layout.screen_image), SCREEN_IMAGE_BYTES); }
 
 TEST(ReadFaults, LoadLayoutSaysSoAndStopsAsForADamagedFile) {
     constexpr long LYT = LAYOUT_FILE_BYTES, SCR = IMAGE_FILE_BYTES;
@@ -97,15 +97,15 @@ TEST(ReadFaults, LoadLayoutSaysSoAndStopsAsForADamagedFile) {
         // Enter chooses PLAN.LYT from the list; the message and a key; the same again.
         start_layrun("key Enter\ndump dump-failed.txt\nkey Space\nkey Enter\ndump dump-loaded.txt\nkey Space\n");
         fill_layout();
-        ASSERT_EQ(write_layout_file("b:\\PLAN.LYT", track_grid, switch_pos, label_pos), -1);
-        ASSERT_EQ(write_image_file("b:\\PLAN.SCR", screen_image), -1);
+        ASSERT_EQ(write_layout_file("b:\\PLAN.LYT", layout), -1);
+        ASSERT_EQ(write_image_file("b:\\PLAN.SCR", layout.screen_image), -1);
         const std::string lyt = read_scratch_file("PLAN.LYT"), scr = read_scratch_file("PLAN.SCR");
         // What a load gives: the model, and the picture as the reader lays it out.
         const std::string model = model_bytes();
-        ASSERT_EQ(read_image_file("b:\\PLAN.SCR", screen_image), -1);
+        ASSERT_EQ(read_image_file("b:\\PLAN.SCR", layout.screen_image), -1);
         const std::string image = image_bytes();
-        std::memset(track_grid, 5, GRID_CELLS);
-        std::memset(screen_image, 0x5A, SCREEN_IMAGE_BYTES);
+        std::memset(layout.track_grid, 5, GRID_CELLS);
+        std::memset(layout.screen_image, 0x5A, SCREEN_IMAGE_BYTES);
         const std::string image_before = image_bytes();
         dos_fail_next(dos_step::read, c.after);
         run_command([] { file_load(); });
@@ -113,7 +113,7 @@ TEST(ReadFaults, LoadLayoutSaysSoAndStopsAsForADamagedFile) {
         const std::string failed = read_scratch_file("dump-failed.txt");
         EXPECT_TRUE(shows(failed, "Unable to process file"));
         EXPECT_FALSE(shows(failed, "File loaded successfully"));
-        EXPECT_STREQ(layout_name, "PLAN.LYT");
+        EXPECT_STREQ(layout.layout_name, "PLAN.LYT");
         if (c.lyt_fails) {
             EXPECT_TRUE(layout_model_cleared());
             EXPECT_TRUE(image_bytes() == image_before) << "the load stopped before the picture";
@@ -139,8 +139,8 @@ TEST(ReadFaults, TitleThatCannotBeReadIsSaidAndTheProgramGoesOn) {
         // The message and a key, the title and a key; then the next start's title.
         start_layrun("dump dump-failed.txt\nkey Space\nkey Space\ndump dump-title.pix\nkey Space\n");
         fill_layout();
-        ASSERT_EQ(write_image_file(title_file_name, screen_image), -1);
-        std::memset(screen_image, 0, SCREEN_IMAGE_BYTES);
+        ASSERT_EQ(write_image_file(title_file_name, layout.screen_image), -1);
+        std::memset(layout.screen_image, 0, SCREEN_IMAGE_BYTES);
         dos_fail_next(dos_step::read, after);
         run_command([] { title_screen(); });
         EXPECT_FALSE(dos_fault_armed()) << "the step was taken";

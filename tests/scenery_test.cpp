@@ -55,7 +55,7 @@ void start(const std::string& script, int mode, const std::map<std::string, std:
 
 void show_picture() {
     setmode(display_mode);
-    restore_display(screen_image);
+    restore_display(layout.screen_image);
 }
 
 int lit_count(int x0, int y0, int x1, int y1) {
@@ -192,11 +192,11 @@ TEST(LibraryTool, PreviewsAndTheGalleryLeaveTheLayoutAsItWas) {
                     library_of(16, [](int) { return record(32, [](int, int) { return 3; }); })}});
             setmode(display_mode);
             for (int x = 0; x < 312; x += 3) line(x, 0, x, 199, 1 + x % 3, 0xFFFF, 0, 1);
-            save_display(screen_image);
-            const std::string before(reinterpret_cast<const char*>(screen_image), SCREEN_IMAGE_BYTES);
+            save_display(layout.screen_image);
+            const std::string before(reinterpret_cast<const char*>(layout.screen_image), SCREEN_IMAGE_BYTES);
             setmode(3);
             run_command([] { library_tool(0); });
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(screen_image), SCREEN_IMAGE_BYTES), before) << script;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(layout.screen_image), SCREEN_IMAGE_BYTES), before) << script;
         }
     }
 }
@@ -261,7 +261,7 @@ TEST(PaintTool, AtSignClearsBoxes) {
     start("key @\nkey 6\nkey 6\nkey 2\nkey @\n" + to_100_50 + "key @\nkey @\nkey Esc\n", 13);
     setmode(13);
     for (int y = 0; y < 200; ++y) line(0, y, 311, y, 2, 0xFFFF, 0, 1);
-    save_display(screen_image);
+    save_display(layout.screen_image);
     setmode(3);
     run_command(paint_tool);
     show_picture();

@@ -62,16 +62,16 @@ TEST(Settings, ReadingCases) {
 
 TEST(Settings, StartLeavesAnEmptyLayout) {
     start_machine("", {{"layrun.ini", settings_bytes(13, 0, 0, 4)}});
-    track_grid[5] = 3;
-    screen_image[100] = 7;
+    layout.track_grid[5] = 3;
+    layout.screen_image[100] = 7;
     load_settings();
-    for (uint8_t b : track_grid) ASSERT_EQ(b, CELL_EMPTY);
+    for (uint8_t b : layout.track_grid) ASSERT_EQ(b, CELL_EMPTY);
     for (int k = 0; k < SWITCH_LETTERS; ++k) {
         EXPECT_FALSE(letter_in_use(k));
-        EXPECT_EQ(label_pos[k][0], 0xFF);
+        EXPECT_EQ(layout.label_pos[k][0], 0xFF);
     }
-    EXPECT_EQ(screen_image[100], 0);
-    EXPECT_STREQ(layout_name, "");
+    EXPECT_EQ(layout.screen_image[100], 0);
+    EXPECT_STREQ(layout.layout_name, "");
     release_plane_buffers();
 }
 

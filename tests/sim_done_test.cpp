@@ -85,8 +85,8 @@ TEST(SimDone, TwoTrainsSidingReversalFreightAndCrash) {
     layout_tool();
     label_tool();
     station_tool();
-    const std::vector<uint8_t> picture(screen_image, screen_image + SCREEN_IMAGE_BYTES);
-    const std::vector<uint8_t> grid(track_grid, track_grid + GRID_CELLS);
+    const std::vector<uint8_t> picture(layout.screen_image, layout.screen_image + SCREEN_IMAGE_BYTES);
+    const std::vector<uint8_t> grid(layout.track_grid, layout.track_grid + GRID_CELLS);
     ASSERT_EQ(grid_cell(10, 13), CELL_STATION);
     run_manual();
 
@@ -141,8 +141,8 @@ TEST(SimDone, TwoTrainsSidingReversalFreightAndCrash) {
     EXPECT_EQ(digit, pattern_cell(big_font + ('1' - 32) * 8, '1'));
     // Esc: the picture and the grid are as they were before the run.
     EXPECT_EQ(getmode(), 3);
-    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), screen_image));
-    EXPECT_TRUE(std::equal(grid.begin(), grid.end(), track_grid));
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), layout.screen_image));
+    EXPECT_TRUE(std::equal(grid.begin(), grid.end(), layout.track_grid));
 }
 
 }  // namespace

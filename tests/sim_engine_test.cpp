@@ -307,7 +307,7 @@ TEST_F(SimEngine, EdgeCrashUnlessTheContactCellReverses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         setmode(5);
-        std::memset(track_grid, 0, sizeof track_grid);
+        std::memset(layout.track_grid, 0, sizeof layout.track_grid);
         std::memset(run.crash_pos, 0, sizeof run.crash_pos);
         grid_cell(c.rev_col, c.rev_row) = CELL_REVERSE;
         put_car(0, c.x, c.y, c.heading);

@@ -200,13 +200,13 @@ TEST_F(SimKeys, LettersThrowLabelledSwitches) {
     begin("");
     draw_pattern(piece_patterns[CELL_SWITCH_H_NW], 1, 52, 51, 0, 1);
     grid_cell(6, 6) = CELL_SWITCH_H_NW;
-    switch_pos['c' - 'a'][0] = 6;
-    switch_pos['c' - 'a'][1] = 6;
-    switch_pos['e' - 'a'][0] = 7;   // names a cell that holds no switch
-    switch_pos['e' - 'a'][1] = 6;
+    layout.switch_pos['c' - 'a'][0] = 6;
+    layout.switch_pos['c' - 'a'][1] = 6;
+    layout.switch_pos['e' - 'a'][0] = 7;   // names a cell that holds no switch
+    layout.switch_pos['e' - 'a'][1] = 6;
     grid_cell(7, 6) = CELL_STRAIGHT_H;
     const auto start = picture();
-    const std::vector<uint8_t> grid(track_grid, track_grid + GRID_CELLS);
+    const std::vector<uint8_t> grid(layout.track_grid, layout.track_grid + GRID_CELLS);
 
     keys({'c'});
     auto thrown = picture();
@@ -225,7 +225,7 @@ TEST_F(SimKeys, LettersThrowLabelledSwitches) {
     keys({'d', 'e', 'E'});
     EXPECT_EQ(picture(), start);
     EXPECT_EQ(tones(), 2);
-    EXPECT_TRUE(std::equal(grid.begin(), grid.end(), track_grid));
+    EXPECT_TRUE(std::equal(grid.begin(), grid.end(), layout.track_grid));
     EXPECT_GT(changed, 0);
 }
 

@@ -157,7 +157,7 @@ struct SimRun : ::testing::Test {
     }
     // Ends the drawing of the layout, as a Create tool does.
     static void save_layout() {
-        save_display(screen_image);
+        save_display(layout.screen_image);
         setmode(3);
     }
 
@@ -259,7 +259,7 @@ TEST_F(SimRun, HaltedWreckStaysInThePicture) {
     watch_y = 32;
     start(setup_keys(4, {{28, 4, "3", 1, 1}}) + timed_keys().at(351, "0").script + run_on);
     save_layout();
-    const std::vector<uint8_t> picture(screen_image, screen_image + SCREEN_IMAGE_BYTES);
+    const std::vector<uint8_t> picture(layout.screen_image, layout.screen_image + SCREEN_IMAGE_BYTES);
     ASSERT_EQ(simulate(RUN_MANUAL), 1);
     ASSERT_EQ(ticks.size(), 344u);
     EXPECT_NE(ticks[339].crash[0], 0);
@@ -267,7 +267,7 @@ TEST_F(SimRun, HaltedWreckStaysInThePicture) {
     EXPECT_EQ(ticks[343].trains, 0);
     EXPECT_EQ(ticks[343].watched_pixel, 3);
     EXPECT_EQ(ticks[343].pos[0][0][0], NO_CAR);   // its slot was cleared, its cars not removed
-    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), screen_image));
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), layout.screen_image));
 }
 
 TEST_F(SimRun, StopKeysHoldTrains) {
@@ -302,8 +302,8 @@ TEST_F(SimRun, TicksFollowTheClockAndAHoldDoesNotRush) {
     times.clear();
     start(setup_keys(4, {{5, 4, "3", 1, 1}}) + "wait 100\nkey a\nwait 200\nkey Esc\n");
     lay(CELL_SWITCH_H_WS, 12, 4);
-    switch_pos[0][0] = 12;
-    switch_pos[0][1] = 4;
+    layout.switch_pos[0][0] = 12;
+    layout.switch_pos[0][1] = 4;
     save_layout();
     ASSERT_EQ(simulate(RUN_MANUAL), 1);
     std::vector<int64_t> gaps;
@@ -384,13 +384,13 @@ TEST_P(SimRunRestore, PictureAndGridComeBack) {
     keys.at(5, "+").then("1").at(20, "a").at(150, "Esc");
     start(setup_keys(4, {{5, 4, "3", 1, 1}, {28, 8, "3", 1, 4}}) + keys.script, GetParam());
     lay(CELL_SWITCH_H_WS, 9, 4);
-    switch_pos[0][0] = 9;
-    switch_pos[0][1] = 4;
+    layout.switch_pos[0][0] = 9;
+    layout.switch_pos[0][1] = 4;
     grid_cell(5, 3) = CELL_STATION;
     draw_pattern(crates_pattern, 3, 44, 27, 0, -1);
     save_layout();
-    std::vector<uint8_t> picture(screen_image, screen_image + SCREEN_IMAGE_BYTES);
-    std::vector<uint8_t> grid(track_grid, track_grid + GRID_CELLS);
+    std::vector<uint8_t> picture(layout.screen_image, layout.screen_image + SCREEN_IMAGE_BYTES);
+    std::vector<uint8_t> grid(layout.track_grid, layout.track_grid + GRID_CELLS);
     std::vector<std::vector<uint8_t>> planes;
     if (GetParam() == 13)
         for (auto* p : plane_buffers) planes.emplace_back(p, p + PLANE_BUFFER_BYTES);
@@ -401,13 +401,13 @@ TEST_P(SimRunRestore, PictureAndGridComeBack) {
     EXPECT_EQ(ticks.back().trains, 1);
     // ... and put everything back.
     EXPECT_EQ(getmode(), 3);
-    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), screen_image));
-    EXPECT_TRUE(std::equal(grid.begin(), grid.end(), track_grid));
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), layout.screen_image));
+    EXPECT_TRUE(std::equal(grid.begin(), grid.end(), layout.track_grid));
     for (size_t p = 0; p < planes.size(); ++p)
         EXPECT_TRUE(std::equal(planes[p].begin(), planes[p].end(), plane_buffers[p])) << "plane " << p;
     // The next tool shows the layout as it was.
     setmode(display_mode);
-    restore_display(screen_image);
+    restore_display(layout.screen_image);
     EXPECT_EQ(read_point(41, 25), 3);   // the freight is back
     EXPECT_EQ(read_point(44, 35), 0);   // no car
 }
@@ -441,10 +441,10 @@ TEST_F(SimRun, CancelledSetUp) {
         SCOPED_TRACE(c.keys);
         start(c.keys, 13);
         save_layout();
-        std::vector<uint8_t> picture(screen_image, screen_image + SCREEN_IMAGE_BYTES);
+        std::vector<uint8_t> picture(layout.screen_image, layout.screen_image + SCREEN_IMAGE_BYTES);
         EXPECT_EQ(simulate(RUN_MANUAL), 0);
         EXPECT_EQ(getmode(), 3);
-        EXPECT_TRUE(std::equal(picture.begin(), picture.end(), screen_image));
+        EXPECT_TRUE(std::equal(picture.begin(), picture.end(), layout.screen_image));
     }
 }
 
@@ -464,8 +464,8 @@ struct SimReplay : SimRun {
     static void add_switch() {
         lay(CELL_SWITCH_H_WS, 8, 4);
         for (int row = 5; row <= 7; ++row) lay(CELL_STRAIGHT_V, 8, row);
-        switch_pos[0][0] = 8;
-        switch_pos[0][1] = 4;
+        layout.switch_pos[0][0] = 8;
+        layout.switch_pos[0][1] = 4;
     }
 };
 

@@ -49,7 +49,7 @@ TEST(SimScenario, ManualRunOnALaidTrack) {
     start_machine(script);
     load_settings();
     layout_tool();
-    const std::vector<uint8_t> picture(screen_image, screen_image + SCREEN_IMAGE_BYTES);
+    const std::vector<uint8_t> picture(layout.screen_image, layout.screen_image + SCREEN_IMAGE_BYTES);
     run_manual();
     // Before the start: "Any Key to Start" in the status column, the train
     // at the cell centre, its second car 3 pixels behind.
@@ -64,7 +64,7 @@ TEST(SimScenario, ManualRunOnALaidTrack) {
     EXPECT_NE(row.substr(165, 30).find("22022"), std::string::npos);
     // Esc ended the run in text mode with the layout picture as it was.
     EXPECT_EQ(getmode(), 3);
-    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), screen_image));
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), layout.screen_image));
 }
 
 }  // namespace

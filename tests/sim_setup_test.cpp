@@ -167,7 +167,7 @@ struct SimPlacement : ::testing::Test {
             draw_pattern(piece_patterns[CELL_STRAIGHT_H], 1, 8 * col + 4, 99, 0, 1);
             grid_cell(col, 12) = CELL_STRAIGHT_H;
         }
-        save_display(screen_image);
+        save_display(::layout.screen_image);
         setmode(3);
     }
     void TearDown() override { release_plane_buffers(); }

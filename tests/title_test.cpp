@@ -97,9 +97,9 @@ TEST(TitlePicture, ReadsAndShowsInBothDisplayModes) {
                            {"layrun.ini", settings_bytes(static_cast<uint8_t>(mode), 0, 0, 4)}});
         load_settings();
         ASSERT_EQ(display_mode, mode);
-        ASSERT_EQ(read_image_file(title_file_name, screen_image), -1);
+        ASSERT_EQ(read_image_file(title_file_name, layout.screen_image), -1);
         setmode(display_mode);
-        restore_display(screen_image);
+        restore_display(layout.screen_image);
         // CGA shows each colour modulo 4.
         const int shown = mode == 13 ? 15 : 3;
         int wrong = 0;

@@ -56,13 +56,13 @@ void start(const std::string& script, int mode, int pointing = 0, const std::vec
 // The picture as kept (screen_image, and the EGA planes) and the model, as
 // one string of bytes.
 std::string layout_bytes() {
-    std::string s(reinterpret_cast<const char*>(screen_image), sizeof screen_image);
+    std::string s(reinterpret_cast<const char*>(layout.screen_image), sizeof layout.screen_image);
     for (auto* p : plane_buffers)
         if (p) s.append(reinterpret_cast<const char*>(p), PLANE_BUFFER_BYTES);
-    s.append(reinterpret_cast<const char*>(track_grid), sizeof track_grid);
-    s.append(reinterpret_cast<const char*>(switch_pos), sizeof switch_pos);
-    s.append(reinterpret_cast<const char*>(label_pos), sizeof label_pos);
-    s.append(layout_name, sizeof layout_name);
+    s.append(reinterpret_cast<const char*>(layout.track_grid), sizeof layout.track_grid);
+    s.append(reinterpret_cast<const char*>(layout.switch_pos), sizeof layout.switch_pos);
+    s.append(reinterpret_cast<const char*>(layout.label_pos), sizeof layout.label_pos);
+    s.append(layout.layout_name, sizeof layout.layout_name);
     return s;
 }
 
@@ -253,7 +253,7 @@ TEST(UndoHistory, KeepsTheLastTwoHundredSteps) {
     EXPECT_EQ(redo_steps(), UNDO_STEPS);
     EXPECT_EQ(bells_in(read_scratch_file("sound.log")), 5);
     int laid = 0;
-    for (uint8_t code : track_grid) laid += code == CELL_STRAIGHT_H;
+    for (uint8_t code : layout.track_grid) laid += code == CELL_STRAIGHT_H;
     EXPECT_EQ(laid, 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(grid_cell(i, 0), CELL_STRAIGHT_H) << "the oldest pieces stay";
     run_command(layout_tool);
@@ -306,12 +306,12 @@ TEST(UndoHistory, MemoryStaysSmall) {
     const std::string first = layout_bytes();
     for (int i = 0; i < UNDO_STEPS; ++i) {
         undo_begin(PICTURE_STORED);
-        scramble(screen_image, 32000);
+        scramble(layout.screen_image, 32000);
         build_planes();
-        scramble(track_grid, sizeof track_grid);
-        scramble(&switch_pos[0][0], sizeof switch_pos);
-        scramble(&label_pos[0][0], sizeof label_pos);
-        scramble(reinterpret_cast<uint8_t*>(layout_name), sizeof layout_name);
+        scramble(layout.track_grid, sizeof layout.track_grid);
+        scramble(&layout.switch_pos[0][0], sizeof layout.switch_pos);
+        scramble(&layout.label_pos[0][0], sizeof layout.label_pos);
+        scramble(reinterpret_cast<uint8_t*>(layout.layout_name), sizeof layout.layout_name);
         undo_end();
     }
     const std::string last = layout_bytes();
@@ -334,7 +334,7 @@ TEST(UndoHistory, ScatteredChangesCostNoMoreThanThePicture) {
         const size_t empty = undo_memory_bytes();
         const std::string first = layout_bytes();
         undo_begin(PICTURE_STORED);
-        for (int i = 0; i < 32000; i += period) screen_image[i] ^= 0x11;
+        for (int i = 0; i < 32000; i += period) layout.screen_image[i] ^= 0x11;
         undo_end();
         EXPECT_LE(undo_memory_bytes() - empty, 32000u + 200u * 4u + 200u * 2u * 4u);
         undo_command(KEY_UNDO, PICTURE_STORED);
@@ -392,12 +392,12 @@ TEST(UndoHistory, AnEraseStartsItAfreshAndIsUndoneWithTheLayoutName) {
     const std::string drawn = layout_bytes();
     run_command(erase_command);
     EXPECT_TRUE(layout_model_cleared());
-    EXPECT_STREQ(layout_name, "");
+    EXPECT_STREQ(layout.layout_name, "");
     EXPECT_FALSE(layout_changed());
     EXPECT_EQ(undo_steps(), 1);
     undo_command(KEY_UNDO, PICTURE_STORED);
     EXPECT_EQ(first_difference(layout_bytes(), drawn), "");
-    EXPECT_STREQ(layout_name, "PLAN");
+    EXPECT_STREQ(layout.layout_name, "PLAN");
     EXPECT_TRUE(layout_changed()) << "what came back was changed since the save";
     EXPECT_EQ(undo_steps(), 0) << "nothing before the erase";
     undo_command(KEY_REDO, PICTURE_STORED);
@@ -463,7 +463,7 @@ TEST(UndoHistory, ARedoGivesBackThePictureAsItWasAfterEachStep) {
         EXPECT_EQ(first_difference(layout_bytes(), stamped), "");
         for (int key : {KEY_UNDO, KEY_UNDO}) undo_command(key, PICTURE_STORED);
         EXPECT_EQ(grid_cell(8, 5), CELL_SWITCH_H_ES) << "the label and the stamp taken back";
-        EXPECT_EQ(switch_pos[0][0], LETTER_UNUSED);
+        EXPECT_EQ(layout.switch_pos[0][0], LETTER_UNUSED);
         EXPECT_EQ(grid_cell(22, 12), CELL_EMPTY);
     }
 }
@@ -484,7 +484,7 @@ TEST(UndoKeys, KeepTheirMeaningWhereTheyHaveOne) {
           5);
     run_command(layout_tool);
     run_command(label_tool);
-    EXPECT_EQ(label_pos[0][0], 9) << "a labelled";
+    EXPECT_EQ(layout.label_pos[0][0], 9) << "a labelled";
     const int steps = undo_steps();
     run_command(text_tool);
     const std::string question = read_scratch_file("question.txt");
@@ -522,7 +522,7 @@ TEST(UndoKeys, PaintWithThePenDown) {
         EXPECT_EQ(undo_steps(), 1);
         EXPECT_EQ(redo_steps(), 0) << "the second stroke dropped the first";
         setmode(display_mode);
-        restore_display(screen_image);
+        restore_display(layout.screen_image);
         std::string lit;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x)

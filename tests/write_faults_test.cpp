@@ -68,19 +68,19 @@ void fill_layout() {
     for (int col = 0; col < GRID_COLS; ++col)
         for (int row = 0; row < GRID_ROWS; ++row) grid_cell(col, row) = static_cast<uint8_t>((col + 3 * row) % 17);
     for (int k = 0; k < SWITCH_LETTERS; ++k) {
-        switch_pos[k][0] = static_cast<uint8_t>(k);
-        switch_pos[k][1] = static_cast<uint8_t>(2 * k);
-        label_pos[k][0] = static_cast<uint8_t>(k + 1);
-        label_pos[k][1] = static_cast<uint8_t>(k + 2);
+        layout.switch_pos[k][0] = static_cast<uint8_t>(k);
+        layout.switch_pos[k][1] = static_cast<uint8_t>(2 * k);
+        layout.label_pos[k][0] = static_cast<uint8_t>(k + 1);
+        layout.label_pos[k][1] = static_cast<uint8_t>(k + 2);
     }
-    for (int i = 0; i < SCREEN_IMAGE_BYTES; ++i) screen_image[i] = static_cast<uint8_t>(i * 31 + 7);
+    for (int i = 0; i < SCREEN_IMAGE_BYTES; ++i) layout.screen_image[i] = static_cast<uint8_t>(i * 31 + 7);
 }
 
 // The bytes a save of the model in memory writes, made through the writers
 // themselves and then removed again.
 void saved_bytes(std::string* lyt, std::string* scr) {
-    ASSERT_EQ(write_layout_file("b:\\REF.LYT", track_grid, switch_pos, label_pos), -1);
-    ASSERT_EQ(write_image_file("b:\\REF.SCR", screen_image), -1);
+    ASSERT_EQ(write_layout_file("b:\\REF.LYT", layout), -1);
+    ASSERT_EQ(write_image_file("b:\\REF.SCR", layout.screen_image), -1);
     *lyt = read_scratch_file("REF.LYT");
     *scr = read_scratch_file("REF.SCR");
     ASSERT_EQ(dos_delete("b:\\REF.LYT"), 0);
@@ -124,15 +124,15 @@ TEST(WriteFaults, SaveLayoutKeepsTheOldPairAndSaysSo) {
             fill_layout();
             std::string new_lyt, new_scr;
             saved_bytes(&new_lyt, &new_scr);
-            std::strcpy(layout_name, "OLD.LYT");
-            std::vector<uint8_t> grid_before(track_grid, track_grid + GRID_CELLS);
+            std::strcpy(layout.layout_name, "OLD.LYT");
+            std::vector<uint8_t> grid_before(layout.track_grid, layout.track_grid + GRID_CELLS);
             arm({c.f});
             run_command([] { file_save(); });
             EXPECT_FALSE(dos_fault_armed()) << "the step was taken";
             const std::string failed = read_scratch_file("dump-failed.txt");
             EXPECT_TRUE(shows(failed, "Unable to process file"));
             EXPECT_FALSE(shows(failed, "File saved successfully"));
-            EXPECT_EQ(std::vector<uint8_t>(track_grid, track_grid + GRID_CELLS), grid_before) << "the model as it was";
+            EXPECT_EQ(std::vector<uint8_t>(layout.track_grid, layout.track_grid + GRID_CELLS), grid_before) << "the model as it was";
             names left;
             if (had_pair) left.push_back("OLD.LYT");
             if (c.scr_replaced) left.push_back("OLD.LYT.tmp-" + pid);
@@ -269,7 +269,7 @@ TEST(WriteFaults, PrintKeepsTheOldJobAndSaysThePrinterIsNotReady) {
         const std::string answer = c.result == no_picture ? "" : "key Esc\n";
         start_layrun("key Space\nwait 1000\ndump dump-print.txt\n" + answer + "key Space\nwait 2000\n", old,
                      {"--printer", "out.prn"});
-        std::memset(screen_image, 0, SCREEN_IMAGE_BYTES);
+        std::memset(layout.screen_image, 0, SCREEN_IMAGE_BYTES);
         arm({c.f});
         run_command([] { print_screen(); });
         EXPECT_FALSE(dos_fault_armed()) << "the step was taken";

@@ -485,8 +485,8 @@ int main(int argc, char** argv) {
     platform_exit_hook = write_failed;
     platform_start(4, machine_args, "mktitle");
     display_mode = MODE_EGA;
-    pack_ega(title, screen_image);
-    if (!write_image_file(title_file_name, screen_image)) write_failed(0);
+    pack_ega(title, layout.screen_image);
+    if (!write_image_file(title_file_name, layout.screen_image)) write_failed(0);
     std::filesystem::rename(icon_temp, out_dir / "layrun.png", ec);
     if (ec) {
         std::filesystem::remove(icon_temp, ec);

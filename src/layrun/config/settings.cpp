@@ -16,7 +16,6 @@ uint8_t pointing_device = 0;
 uint8_t printer_type = 0;
 uint8_t time_ratio = 4;
 char data_path[DATA_PATH_BYTES] = "B:";
-char layout_name[FILE_NAME_BYTES] = "";
 
 const char settings_file_name[] = "layrun.ini";
 

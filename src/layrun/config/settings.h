@@ -11,7 +11,6 @@ extern uint8_t pointing_device;  // 0 = keyboard and keypad, 1 = mouse
 extern uint8_t printer_type;     // 0 = Epson compatible, 1 = IBM compatible
 extern uint8_t time_ratio;       // real seconds per simulated second, 4 and up
 extern char data_path[DATA_PATH_BYTES];       // NUL-terminated data directory
-extern char layout_name[FILE_NAME_BYTES];     // the current layout's file name; empty when none
 
 // The mouse is the pointing device.
 inline bool using_mouse() { return pointing_device == 1; }

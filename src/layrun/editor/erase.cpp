@@ -10,11 +10,11 @@
 #include <cstring>
 
 void erase_layout() {
-    layout_name[0] = 0;
-    std::memset(track_grid, CELL_EMPTY, sizeof track_grid);
-    std::memset(switch_pos, LETTER_UNUSED, sizeof switch_pos);
-    std::memset(label_pos, LETTER_UNUSED, sizeof label_pos);
-    std::memset(screen_image, 0, sizeof screen_image);
+    layout.layout_name[0] = 0;
+    std::memset(layout.track_grid, CELL_EMPTY, sizeof layout.track_grid);
+    std::memset(layout.switch_pos, LETTER_UNUSED, sizeof layout.switch_pos);
+    std::memset(layout.label_pos, LETTER_UNUSED, sizeof layout.label_pos);
+    std::memset(layout.screen_image, 0, sizeof layout.screen_image);
     for (auto* p : plane_buffers)
         if (p) std::memset(p, 0, PLANE_BUFFER_BYTES);
     undo_forget();

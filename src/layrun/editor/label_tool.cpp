@@ -24,15 +24,15 @@ void draw_label(int ch, int col, int row) {
     draw_pattern(small_font + (ch - 32) * 8, 3, 8 * col + 4, 8 * row + 3, 0, 1);
 }
 
-void blank_label(int k) { draw_label(' ', label_pos[k][0], label_pos[k][1]); }
+void blank_label(int k) { draw_label(' ', layout.label_pos[k][0], layout.label_pos[k][1]); }
 
 // True when (i, j) is the label cell of a letter naming a switch other than
 // (col, row); when several letters have their label there, the last decides.
 bool label_of_other_switch(int i, int j, int col, int row) {
     int owner = -1;
     for (int k = 0; k < SWITCH_LETTERS; ++k)
-        if (letter_in_use(k) && label_pos[k][0] == i && label_pos[k][1] == j) owner = k;
-    return owner >= 0 && (switch_pos[owner][0] != col || switch_pos[owner][1] != row);
+        if (letter_in_use(k) && layout.label_pos[k][0] == i && layout.label_pos[k][1] == j) owner = k;
+    return owner >= 0 && (layout.switch_pos[owner][0] != col || layout.switch_pos[owner][1] != row);
 }
 
 // The last qualifying neighbour in column-then-row order, or false.
@@ -75,10 +75,10 @@ void label_switch(label_state& s) {
         if (find_label_cell(col, row, &i, &j)) {
             if (letter_in_use(k)) blank_label(k);
             draw_label('a' + k, i, j);
-            label_pos[k][0] = static_cast<uint8_t>(i);
-            label_pos[k][1] = static_cast<uint8_t>(j);
-            switch_pos[k][0] = static_cast<uint8_t>(col);
-            switch_pos[k][1] = static_cast<uint8_t>(row);
+            layout.label_pos[k][0] = static_cast<uint8_t>(i);
+            layout.label_pos[k][1] = static_cast<uint8_t>(j);
+            layout.switch_pos[k][0] = static_cast<uint8_t>(col);
+            layout.switch_pos[k][1] = static_cast<uint8_t>(row);
             layout_edited();
             undo_end_under_pointer();
         } else {
@@ -98,15 +98,15 @@ void place_waiting_label(label_state& s) {
     int k = s.letter;
     if (letter_in_use(k)) blank_label(k);
     for (int other = 0; other < SWITCH_LETTERS; ++other)
-        if (switch_pos[other][0] == s.switch_col && switch_pos[other][1] == s.switch_row) blank_label(other);
+        if (layout.switch_pos[other][0] == s.switch_col && layout.switch_pos[other][1] == s.switch_row) blank_label(other);
     pointer_hide();
     draw_pattern(small_font + ('a' + k - 32) * 8, 3, cursor_x, cursor_y, 0, 1);
     int col = 0, row = 0;
     cursor_cell(&col, &row);
-    label_pos[k][0] = static_cast<uint8_t>(col);
-    label_pos[k][1] = static_cast<uint8_t>(row);
-    switch_pos[k][0] = static_cast<uint8_t>(s.switch_col);
-    switch_pos[k][1] = static_cast<uint8_t>(s.switch_row);
+    layout.label_pos[k][0] = static_cast<uint8_t>(col);
+    layout.label_pos[k][1] = static_cast<uint8_t>(row);
+    layout.switch_pos[k][0] = static_cast<uint8_t>(s.switch_col);
+    layout.switch_pos[k][1] = static_cast<uint8_t>(s.switch_row);
     layout_edited();
     column_message("");
     s.waiting = false;

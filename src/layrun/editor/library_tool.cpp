@@ -96,7 +96,7 @@ void show_gallery(library_state& s) {
 // which the screen's restore from the plane buffers would leave holding it.
 void to_layout(library_state& s) {
     pointer_away(s);
-    restore_display(screen_image);
+    restore_display(layout.screen_image);
     if (!using_mouse()) draw_cursor();
     s.placing = true;
 }

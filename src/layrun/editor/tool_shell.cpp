@@ -15,7 +15,7 @@ const uint8_t solid_pattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF
 
 void enter_picture(void (*draw_panel)()) {
     setmode(display_mode);
-    restore_display(screen_image);
+    restore_display(layout.screen_image);
     if (draw_panel) draw_panel();
     pointer_start();
 }
@@ -23,7 +23,7 @@ void enter_picture(void (*draw_panel)()) {
 void leave_picture(unsigned steps, int mode) {
     if (!(steps & POINTER_GONE)) pointer_off();
     if (!(steps & KEEP_STATUS_COLUMN)) clear_status_column();
-    save_display(screen_image);
+    save_display(layout.screen_image);
     setmode(mode);
     if (steps & FLUSH_BUTTONS) flush_mouse_buttons();
 }

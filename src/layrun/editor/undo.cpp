@@ -1,6 +1,6 @@
 // The undo history: each step is the runs of bytes an action changed in one
-// flat image of the layout, the picture first, then the grid, the switch
-// tables and the layout's name.
+// flat image of the layout, the bytes of layout_state as they lie: the
+// picture first, then the grid, the switch tables and the layout's name.
 //
 // Most bytes change only through steps, so a run of them keeps one side:
 // the bytes as they were, and after an undo the bytes as they became; undo
@@ -27,18 +27,23 @@
 #include "layrun/screen/screen.h"
 #include "platform/video.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr int GRID_AT = SCREEN_IMAGE_BYTES;
-constexpr int SWITCHES_AT = GRID_AT + static_cast<int>(sizeof track_grid);
-constexpr int LABELS_AT = SWITCHES_AT + static_cast<int>(sizeof switch_pos);
-constexpr int NAME_AT = LABELS_AT + static_cast<int>(sizeof label_pos);
-constexpr int STATE_BYTES = NAME_AT + static_cast<int>(sizeof layout_name);
+// The image is the layout as it lies in memory: the picture's bytes, then
+// the model's (the grid and the tables), then the name's.
+constexpr int STATE_BYTES = static_cast<int>(sizeof(layout_state));
+constexpr int MODEL_AT = static_cast<int>(offsetof(layout_state, track_grid));
+constexpr int NAME_AT = static_cast<int>(offsetof(layout_state, layout_name));
+static_assert(offsetof(layout_state, screen_image) == 0 && MODEL_AT == SCREEN_IMAGE_BYTES, "the picture comes first");
+static_assert(NAME_AT + sizeof(layout_state::layout_name) == STATE_BYTES, "the name comes last");
 static_assert(STATE_BYTES <= 65535, "a run's offset and length fit 16 bits");
+
+uint8_t* layout_bytes() { return reinterpret_cast<uint8_t*>(&layout); }
 
 // A run's head: its offset and its length, two bytes each. Unchanged bytes
 // between two changes are kept in one run when they cost no more than a new
@@ -74,15 +79,8 @@ bool first_pixel(int offset, int* x, int* y) {
 int byte_kind(int offset) {
     if (offset >= NAME_AT) return CHECKED;
     int x = 0, y = 0;
-    if (offset < GRID_AT && first_pixel(offset, &x, &y) && x >= STATUS_COLUMN_X) return y == 0 ? CHECKED : PANEL_COLUMN;
+    if (offset < MODEL_AT && first_pixel(offset, &x, &y) && x >= STATUS_COLUMN_X) return y == 0 ? CHECKED : PANEL_COLUMN;
     return SWAPPED;
-}
-
-uint8_t* model_byte(int offset) {
-    if (offset < SWITCHES_AT) return track_grid + (offset - GRID_AT);
-    if (offset < LABELS_AT) return &switch_pos[0][0] + (offset - SWITCHES_AT);
-    if (offset < NAME_AT) return &label_pos[0][0] + (offset - LABELS_AT);
-    return reinterpret_cast<uint8_t*>(layout_name) + (offset - NAME_AT);
 }
 
 // The picture in CGA lives in video memory while a tool shows it, and in
@@ -90,12 +88,8 @@ uint8_t* model_byte(int offset) {
 bool picture_in_video(int place) { return !is_ega() && place != PICTURE_STORED; }
 
 void capture(uint8_t* image, int place) {
-    std::memcpy(image, screen_image, SCREEN_IMAGE_BYTES);
+    std::memcpy(image, &layout, sizeof layout);
     if (picture_in_video(place)) std::memcpy(image, video_cga_view(), CGA_BYTES);
-    std::memcpy(image + GRID_AT, track_grid, sizeof track_grid);
-    std::memcpy(image + SWITCHES_AT, switch_pos, sizeof switch_pos);
-    std::memcpy(image + LABELS_AT, label_pos, sizeof label_pos);
-    std::memcpy(image + NAME_AT, layout_name, sizeof layout_name);
 }
 
 // The layout's bytes while a step is applied.
@@ -104,9 +98,8 @@ struct layout_access {
     uint8_t* video;   // the CGA memory when the picture is there, else null
 
     uint8_t* byte(int offset) const {
-        if (offset >= GRID_AT) return model_byte(offset);
         if (video && offset < CGA_BYTES) return video + offset;
-        return screen_image + offset;
+        return layout_bytes() + offset;
     }
 
     // An EGA byte's two pixels go into the plane buffers, and onto the
@@ -114,7 +107,7 @@ struct layout_access {
     void derive_planes(int offset) const {
         int x = 0, y = 0;
         if (!is_ega() || !first_pixel(offset, &x, &y)) return;
-        const uint8_t b = screen_image[offset];
+        const uint8_t b = layout.screen_image[offset];
         const int colours[2] = {b >> 4, b & 15};
         for (int i = 0; i < 2; ++i) {
             put_plane_pixel(x + i, y, colours[i]);
@@ -126,7 +119,7 @@ struct layout_access {
         uint8_t* b = byte(offset);
         if (*b == value) return;
         *b = value;
-        if (offset < GRID_AT) derive_planes(offset);
+        if (offset < MODEL_AT) derive_planes(offset);
     }
 };
 
@@ -183,7 +176,7 @@ undo_step make_step(int place) {
 }
 
 void apply(undo_step& s, bool undo, int place) {
-    const layout_access layout{place, picture_in_video(place) ? video_cga_memory() : nullptr};
+    const layout_access access{place, picture_in_video(place) ? video_cga_memory() : nullptr};
     const bool panel_now = place == PICTURE_PANEL;
     for (size_t at = 1; at < s.size();) {
         const int offset = get16(s, at), length = get16(s, at + 2);
@@ -191,8 +184,8 @@ void apply(undo_step& s, bool undo, int place) {
         const int kind = byte_kind(offset);
         if (kind == SWAPPED) {
             for (int k = 0; k < length; ++k) {
-                const uint8_t was = *layout.byte(offset + k);
-                layout.put(offset + k, s[at + k]);
+                const uint8_t was = *access.byte(offset + k);
+                access.put(offset + k, s[at + k]);
                 s[at + k] = was;
             }
             at += length;
@@ -207,9 +200,9 @@ void apply(undo_step& s, bool undo, int place) {
         const uint8_t* from = undo ? new_side : old_side;
         const uint8_t* to = undo ? old_side : new_side;
         for (int k = 0; k < length; ++k) {
-            const uint8_t now = *layout.byte(offset + k);
+            const uint8_t now = *access.byte(offset + k);
             if (now == from[k]) {
-                layout.put(offset + k, to[k]);
+                access.put(offset + k, to[k]);
             } else {
                 // Changed outside the steps since (a tool blanked the column
                 // as it left, a save named the layout): the byte is no
@@ -241,7 +234,7 @@ bool differs_from_kept(const uint8_t* image) {
     for (int o = 0; o < NAME_AT; ++o) {
         if (image[o] == kept[o]) continue;
         int x = 0, y = 0;
-        if (o < GRID_AT && (!first_pixel(o, &x, &y) || byte_kind(o) == PANEL_COLUMN)) continue;
+        if (o < MODEL_AT && (!first_pixel(o, &x, &y) || byte_kind(o) == PANEL_COLUMN)) continue;
         return true;
     }
     return false;

@@ -56,10 +56,10 @@ int close_reported(int f) {
     return 0;
 }
 
-void clear_model(uint8_t* grid, uint8_t (*switches)[2], uint8_t (*labels)[2]) {
-    std::memset(grid, CELL_EMPTY, GRID_CELLS);
-    std::memset(switches, LETTER_UNUSED, SWITCH_LETTERS * 2);
-    std::memset(labels, LETTER_UNUSED, SWITCH_LETTERS * 2);
+void clear_model(layout_state& doc) {
+    std::memset(doc.track_grid, CELL_EMPTY, sizeof doc.track_grid);
+    std::memset(doc.switch_pos, LETTER_UNUSED, sizeof doc.switch_pos);
+    std::memset(doc.label_pos, LETTER_UNUSED, sizeof doc.label_pos);
 }
 
 // The name of a layout's pair without its extension: the name up to its
@@ -81,6 +81,35 @@ bool pair_paths(char (&lyt)[FILE_PATH_BYTES], char (&scr)[FILE_PATH_BYTES], cons
            data_file_path(lyt, path, base, ".LYT") && data_file_path(scr, path, base, ".SCR");
 }
 
+// Save's question for the name of the pair: the old name `name`, when there
+// is one and the user keeps it, or the name typed (up to a dot, at most 8
+// characters), which becomes `name`. False for Esc.
+bool ask_layout_name(file_name_text& name) {
+    makebox(4, 7, 58, 6, 0);
+    bool ask = true;
+    if (name[0] != 0) {
+        setcurs(5, 20, 0);
+        bios_putstr("Use old layout file name ", ATTR_NORMAL);
+        bios_putstr(name, ATTR_REVERSE);
+        bios_putstr(" <y/n> ?", ATTR_NORMAL);
+        int key = egetchar(35);
+        if (key == KEY_ESC) return false;
+        ask = key != 'y' && key != 'Y';
+    }
+    while (ask) {
+        char typed[16];
+        xy_putstr(6, 8, "Enter filename(do NOT append .LYT) to save as : ", ATTR_NORMAL);
+        if (egetstr(56, typed, 9) == 0) return false;
+        if (typed[0] == KEY_ENTER && typed[1] == 0) continue;
+        for (int i = 0; i < 8 && typed[i]; ++i)
+            if (typed[i] == '.') typed[i] = 0;
+        typed[8] = 0;
+        join_text(name, {typed});
+        ask = false;
+    }
+    return true;
+}
+
 // A layout file chosen for the layout commands, on a cleared screen; true
 // when one was chosen (file_chosen).
 bool layout_chosen(file_name_text& chosen, data_path_text& path) {
@@ -95,15 +124,14 @@ bool layout_chosen(file_name_text& chosen, data_path_text& path) {
 
 // ---------------------------------------------------------------- the files
 
-int write_layout_file(const char* path, const uint8_t* grid, const uint8_t (*switches)[2],
-                      const uint8_t (*labels)[2]) {
+int write_layout_file(const char* path, const layout_state& doc) {
     uint8_t bytes[LAYOUT_FILE_BYTES];
-    encode_layout(bytes, grid, switches, labels);
+    encode_layout(bytes, doc.track_grid, doc.switch_pos, doc.label_pos);
     int f = write_pending_file(path, bytes, sizeof bytes);
     return f < 0 ? 0 : close_reported(f);
 }
 
-int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], uint8_t (*labels)[2]) {
+int read_layout_file(const char* path, layout_state& doc) {
     uint8_t bytes[LAYOUT_FILE_BYTES];
     size_t n = 0;
     int f = dos_open(path, "rb");
@@ -111,9 +139,9 @@ int read_layout_file(const char* path, uint8_t* grid, uint8_t (*switches)[2], ui
         n = dos_read(f, bytes, sizeof bytes);
         dos_close(f);
     }
-    if (!decode_layout(bytes, n, grid, switches, labels)) {
+    if (!decode_layout(bytes, n, doc.track_grid, doc.switch_pos, doc.label_pos)) {
         report_file_error();
-        clear_model(grid, switches, labels);
+        clear_model(doc);
         return 0;
     }
     return -1;
@@ -153,64 +181,39 @@ int read_image_file(const char* path, uint8_t* image, bool quiet_if_missing) {
 
 // ---------------------------------------------------------------- File menu
 
-void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
-                 uint8_t (*labels)[2]) {
-    clear_screen();
-    makebox(4, 7, 58, 6, 0);
-    bool ask = true;
-    if (name[0] != 0) {
-        setcurs(5, 20, 0);
-        bios_putstr("Use old layout file name ", ATTR_NORMAL);
-        bios_putstr(name, ATTR_REVERSE);
-        bios_putstr(" <y/n> ?", ATTR_NORMAL);
-        int key = egetchar(35);
-        if (key == KEY_ESC) {
-            clear_screen();
-            return;
-        }
-        ask = key != 'y' && key != 'Y';
-    }
-    while (ask) {
-        char typed[16];
-        xy_putstr(6, 8, "Enter filename(do NOT append .LYT) to save as : ", ATTR_NORMAL);
-        if (egetstr(56, typed, 9) == 0) {
-            clear_screen();
-            return;
-        }
-        if (typed[0] == 13 && typed[1] == 0) continue;
-        for (int i = 0; i < 8 && typed[i]; ++i)
-            if (typed[i] == '.') typed[i] = 0;
-        typed[8] = 0;
-        join_text(name, {typed});
-        ask = false;
-    }
+int write_layout_pair(const char* path, const layout_state& doc) {
     char lyt_path[FILE_PATH_BYTES], scr_path[FILE_PATH_BYTES];
-    const bool named = pair_paths(lyt_path, scr_path, path, name);
+    const bool named = pair_paths(lyt_path, scr_path, path, doc.layout_name);
     xy_putstr(8, 8, "Saving track layout", ATTR_NORMAL);
     xy_putstr(9, 8, "Saving switches", ATTR_NORMAL);
     uint8_t lyt_bytes[LAYOUT_FILE_BYTES];
-    encode_layout(lyt_bytes, grid, switches, labels);
+    encode_layout(lyt_bytes, doc.track_grid, doc.switch_pos, doc.label_pos);
     // A name that no list could show again fails as a file that cannot be
     // created does.
     const int lyt = named ? write_pending_file(lyt_path, lyt_bytes, sizeof lyt_bytes) : -1;
     if (lyt < 0) {
         if (!named) report_file_error();
-        clear_screen();
-        return;
+        return 0;
     }
     xy_putstr(10, 8, "Saving layout image", ATTR_NORMAL);
-    encode_image(image_file_bytes, image);
+    encode_image(image_file_bytes, doc.screen_image);
     const int scr = write_pending_file(scr_path, image_file_bytes, sizeof image_file_bytes);
-    bool saved = false;
     if (scr < 0) {
         dos_abandon(lyt);
-    } else {
-        // NAME.SCR's rename comes first, NAME.LYT's last.
-        saved = dos_close_pair(scr, lyt) == 0;
-        if (!saved) report_file_error();
+        return 0;
     }
-    if (saved) {
-        layout_kept();
+    // NAME.SCR's rename comes first, NAME.LYT's last.
+    if (dos_close_pair(scr, lyt) != 0) {
+        report_file_error();
+        return 0;
+    }
+    layout_kept();
+    return -1;
+}
+
+void save_layout(data_path_text& path, layout_state& doc) {
+    clear_screen();
+    if (ask_layout_name(doc.layout_name) && write_layout_pair(path, doc)) {
         makebox(21, 27, 25, 2, 0);
         xy_putstr(22, 28, "File saved successfully", ATTR_NORMAL);
         any_key_pause();
@@ -218,14 +221,13 @@ void save_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
     clear_screen();
 }
 
-void load_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint8_t* image, uint8_t (*switches)[2],
-                 uint8_t (*labels)[2]) {
+void load_layout(data_path_text& path, layout_state& doc) {
     file_name_text chosen;
     if (!layout_chosen(chosen, path)) return;
     // From here the layout in memory gives way, to the file or, when that
     // cannot be read, to an empty one.
     layout_replaced();
-    join_text(name, {chosen});
+    join_text(doc.layout_name, {chosen});
     makebox(6, 28, 22, 3, 0);
     // The list shows only names that fit, so the paths always do; a path
     // left empty would simply not open.
@@ -233,12 +235,12 @@ void load_layout(data_path_text& path, file_name_text& name, uint8_t* grid, uint
     pair_paths(lyt_path, scr_path, path, chosen);
     xy_putstr(7, 29, "Loading track layout", ATTR_NORMAL);
     xy_putstr(8, 29, "Loading switches", ATTR_NORMAL);
-    if (!read_layout_file(lyt_path, grid, switches, labels)) {
+    if (!read_layout_file(lyt_path, doc)) {
         clear_screen();
         return;
     }
     xy_putstr(9, 29, "Loading track image", ATTR_NORMAL);
-    if (read_image_file(scr_path, image)) {
+    if (read_image_file(scr_path, doc.screen_image)) {
         layout_kept();
         makebox(21, 27, 25, 2, 0);
         xy_putstr(22, 28, "File loaded successfully", ATTR_NORMAL);
@@ -268,6 +270,6 @@ void delete_layout(data_path_text& path) {
     clear_screen();
 }
 
-void file_save() { save_layout(data_path, layout_name, track_grid, screen_image, switch_pos, label_pos); }
-void file_load() { load_layout(data_path, layout_name, track_grid, screen_image, switch_pos, label_pos); }
+void file_save() { save_layout(data_path, layout); }
+void file_load() { load_layout(data_path, layout); }
 void file_delete() { delete_layout(data_path); }

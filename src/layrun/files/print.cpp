@@ -62,10 +62,10 @@ void fill_dither_table() {
 // The colour of pixel (x, y) of the saved layout picture.
 int picture_colour(int x, int y) {
     if (is_ega()) {
-        const uint8_t b = screen_image[shadow_offset(x, y)];
+        const uint8_t b = layout.screen_image[shadow_offset(x, y)];
         return x % 2 == 0 ? b >> 4 : b & 15;
     }
-    const uint8_t b = screen_image[cga_offset(x, y)];
+    const uint8_t b = layout.screen_image[cga_offset(x, y)];
     return (b >> ((3 - x % 4) * 2)) & 3;
 }
 

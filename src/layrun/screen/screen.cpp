@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <new>
 
-uint8_t screen_image[SCREEN_IMAGE_BYTES];
 uint8_t* plane_buffers[4] = {nullptr, nullptr, nullptr, nullptr};
 
 namespace {
@@ -23,7 +22,7 @@ void put_pixel(int x, int y, int color, int orxor) { point(x, y, color, orxor); 
 
 void screen_init() {
     graphics_mode = &display_mode;
-    shadow_image = screen_image;
+    shadow_image = layout.screen_image;
 }
 
 bool allocate_plane_buffers() {
@@ -117,7 +116,7 @@ void build_planes() {
     if (!plane_buffers[0]) return;
     for (int y = 0; y < SCREEN_H; ++y) {
         for (int x = 0; x < SCREEN_W; ++x) {
-            const uint8_t b = screen_image[shadow_offset(x, y)];
+            const uint8_t b = layout.screen_image[shadow_offset(x, y)];
             put_plane_pixel(x, y, (x & 1) ? (b & 15) : (b >> 4));
         }
     }

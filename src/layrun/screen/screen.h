@@ -1,7 +1,10 @@
 #pragma once
-// layrun's additions to the screen library: the layout picture buffers, drawing
-// that bypasses or respects the status column, save and restore of the
-// graphics screen, the right-aligned number printer and the speaker.
+// layrun's additions to the screen library: the EGA plane buffers of the
+// layout picture (the picture itself is layout.screen_image, layout_model.h),
+// drawing that bypasses or respects the status column, save and restore of
+// the graphics screen, the right-aligned number printer and the speaker.
+#include "layrun/config/layout_model.h"
+
 #include <cstdint>
 
 // The status column: x STATUS_COLUMN_X .. 319 at the right of the graphics
@@ -15,12 +18,8 @@ constexpr int PICTURE_X_MAX = STATUS_COLUMN_X - 1;
 constexpr int STATUS_CELL_X = STATUS_COLUMN_X + 4;
 constexpr int LAST_CELL_X = STATUS_COLUMN_X - 4;
 
-constexpr int SCREEN_IMAGE_BYTES = 32768;
 constexpr int PLANE_BUFFER_BYTES = 8192;
 
-// The layout picture: in EGA mode the 4-bit-per-pixel copy of the screen kept
-// by every pixel write, in CGA mode the copy of video memory made by save_display.
-extern uint8_t screen_image[SCREEN_IMAGE_BYTES];
 // The four EGA bit planes of the saved screen; null unless the display is EGA.
 extern uint8_t* plane_buffers[4];
 

@@ -48,9 +48,9 @@ void load_settings() {
     io_layrun_flavour = true;
     setmode_step = mode_change_step;
     screen_init();
-    std::memset(screen_image, 0, sizeof screen_image);
+    std::memset(layout.screen_image, 0, sizeof layout.screen_image);
     release_plane_buffers();  // none at start; a restart in the tests leaves none behind
-    layout_name[0] = 0;
+    layout.layout_name[0] = 0;
     uint8_t bytes[SETTINGS_FILE_BYTES];
     if (!read_settings_file(bytes)) {
         apply_defaults();

@@ -14,9 +14,9 @@
 // starts with an empty picture. A missing title file gives an empty title
 // screen without a message.
 void title_screen() {
-    read_image_file(title_file_name, screen_image, true);
+    read_image_file(title_file_name, layout.screen_image, true);
     setmode(display_mode);
-    restore_display(screen_image);
+    restore_display(layout.screen_image);
     if (using_mouse()) {
         while (!mouse_button_event() && !kbhit()) {
         }
@@ -27,7 +27,7 @@ void title_screen() {
     }
     if (kbhit()) egetcnb();
     setmode(MODE_TEXT);
-    std::memset(screen_image, 0, sizeof screen_image);
+    std::memset(layout.screen_image, 0, sizeof layout.screen_image);
     if (is_ega())
         for (auto* p : plane_buffers)
             if (p) std::memset(p, 0, PLANE_BUFFER_BYTES);

@@ -114,7 +114,7 @@ void freight_key(bool pick_up) {
 // which is what the trains follow; the grid keeps its code.
 void throw_switch(int letter) {
     int k = (letter | 0x20) - 'a';
-    int col = switch_pos[k][0], row = switch_pos[k][1];
+    int col = layout.switch_pos[k][0], row = layout.switch_pos[k][1];
     if (col == LETTER_UNUSED || col >= GRID_COLS || row >= GRID_ROWS) return;
     int code = grid_cell(col, row);
     if (!is_switch_code(code)) return;

@@ -46,13 +46,13 @@ void draw_digit(int digit, int y) { draw_pattern(big_font + ('0' + digit - 32) *
 // planes (with a note on the text screen while that takes).
 void restore_start_state(int box_row, int box_col, int box_len, int text_col, const char* text) {
     setmode(MODE_TEXT);
-    std::memcpy(screen_image, screen_backup, sizeof screen_backup);
+    std::memcpy(layout.screen_image, screen_backup, sizeof screen_backup);
     if (is_ega()) {
         makebox(box_row, box_col, box_len, 1, 0);
         xy_putstr(box_row + 1, text_col, text, ATTR_NORMAL);
         build_planes();
     }
-    std::memcpy(track_grid, saved_grid, sizeof saved_grid);
+    std::memcpy(layout.track_grid, saved_grid, sizeof saved_grid);
 }
 
 // ---------------------------------------------------------------- events
@@ -242,7 +242,7 @@ bool asks_parameters() { return run.mode == RUN_RECORD || run.mode == RUN_MANUAL
 // The trains of a sequence, where its recording placed them.
 void place_recorded_trains(const auto_sequence& s) {
     setmode(display_mode);
-    restore_display(screen_image);
+    restore_display(layout.screen_image);
     std::memcpy(run.car_dir, s.start_dir, sizeof run.car_dir);
     std::memcpy(run.car_pos, s.start_pos, sizeof run.car_pos);
     for (int c = 0; c < MAX_CARS; ++c)
@@ -361,8 +361,8 @@ int run_simulation(int mode, auto_sequence& sequence) {
     run.train_digit = 0;
     for (auto& car : run.car_pos)
         for (auto& xy : car) xy[0] = xy[1] = NO_CAR;
-    std::memcpy(screen_backup, screen_image, sizeof screen_backup);
-    std::memcpy(saved_grid, track_grid, sizeof saved_grid);
+    std::memcpy(screen_backup, layout.screen_image, sizeof screen_backup);
+    std::memcpy(saved_grid, layout.track_grid, sizeof saved_grid);
 
     run.layout_speed = ask_layout_speed();
     if (run.layout_speed == CANCELLED) return 0;
