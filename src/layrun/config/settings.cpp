@@ -11,20 +11,33 @@
 
 #include <cstring>
 
-uint8_t display_mode = MODE_CGA;
-uint8_t pointing_device = 0;
-uint8_t printer_type = 0;
-uint8_t time_ratio = 4;
-char data_path[DATA_PATH_BYTES] = "B:";
+namespace {
+
+// The defaults, which apply_defaults gives the settings.
+constexpr uint8_t DEFAULT_DISPLAY_MODE = MODE_CGA;
+constexpr uint8_t DEFAULT_POINTING_DEVICE = 0;   // the keyboard and keypad
+constexpr uint8_t DEFAULT_PRINTER_TYPE = 0;      // Epson compatible
+constexpr uint8_t DEFAULT_TIME_RATIO = 4;
+constexpr char DEFAULT_DATA_PATH[] = "B:";
+
+}  // namespace
+
+// Zero until the start gives them the file's values or the defaults
+// (load_settings).
+uint8_t display_mode;
+uint8_t pointing_device;
+uint8_t printer_type;
+uint8_t time_ratio;
+char data_path[DATA_PATH_BYTES];
 
 const char settings_file_name[] = "layrun.ini";
 
 void apply_defaults() {
-    display_mode = MODE_CGA;
-    pointing_device = 0;
-    printer_type = 0;
-    time_ratio = 4;
-    join_text(data_path, {"B:"});
+    display_mode = DEFAULT_DISPLAY_MODE;
+    pointing_device = DEFAULT_POINTING_DEVICE;
+    printer_type = DEFAULT_PRINTER_TYPE;
+    time_ratio = DEFAULT_TIME_RATIO;
+    join_text(data_path, {DEFAULT_DATA_PATH});
 }
 
 bool read_settings_file(uint8_t* bytes) {

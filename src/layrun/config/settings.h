@@ -1,6 +1,8 @@
 #pragma once
 // The configuration of a run, read by every subsystem, and the 84-byte
-// settings file "layrun.ini" that keeps it between runs.
+// settings file "layrun.ini" that keeps it between runs. The start gives the
+// settings their values (load_settings, startup.h): the file's, or the
+// defaults.
 #include "g2/g2.h"
 #include "paths.h"
 
