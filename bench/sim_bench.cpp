@@ -46,20 +46,20 @@ void four_shuttles() {
         for (int col = 2; col <= 36; ++col) lay(CELL_STRAIGHT_H, col, row);
         lay(CELL_REVERSE, 37, row);
     }
-    for (auto& car : run.car_pos)
-        for (auto& xy : car) xy[0] = xy[1] = NO_CAR;
+    for (train_record& train : run.trains)
+        for (auto& xy : train.car_pos) xy[0] = xy[1] = NO_CAR;
     for (int t = 0; t < MAX_TRAINS; ++t) {
         cursor_x = static_cast<int16_t>(8 * (10 + 3 * t) + 4);
         cursor_y = static_cast<int16_t>(8 * (4 + 5 * t) + 3);
-        run.car_dir[0][t] = 3;
-        place_train(10 + 3 * t, 4 + 5 * t, run.car_dir, 4, run.car_pos, t);
+        run.trains[t].car_dir[0] = 3;
+        place_train(10 + 3 * t, 4 + 5 * t, 4, run.trains[t]);
         draw_cursor();   // place_train shows the cursor again; it is no part of the run
-        run.car_counts[t] = 4;
-        run.speed_class[t] = 4;
-        run.countdown[t] = 0;
-        run.halted[t] = 0;
-        run.loaded[t] = 0;
-        run.crashed[t] = 0;
+        run.trains[t].car_count = 4;
+        run.trains[t].speed_class = 4;
+        run.trains[t].countdown = 0;
+        run.trains[t].halted = 0;
+        run.trains[t].loaded = 0;
+        run.trains[t].crashed = 0;
         run.slot_train[t] = static_cast<uint8_t>(t);
     }
 }
@@ -80,7 +80,7 @@ void prepare_run(int speed) {
 void BM_step_train(benchmark::State& state) {
     four_shuttles();
     for (auto _ : state)
-        benchmark::DoNotOptimize(step_train(0, 4, run.car_pos, run.car_dir, -1, run.crashed, run.crash_pos));
+        benchmark::DoNotOptimize(step_train(run.trains[0], 4, -1));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 4);   // cars moved
 }
 BENCHMARK(BM_step_train);

@@ -43,11 +43,12 @@ struct SimEngine : ::testing::Test {
         start_machine("");
         load_settings();
         setmode(display_mode);
-        for (auto& car : run.car_pos)
-            for (auto& xy : car) xy[0] = xy[1] = NO_CAR;
-        std::memset(run.car_dir, 0, sizeof run.car_dir);
-        std::memset(run.crashed, 0, sizeof run.crashed);
-        std::memset(run.crash_pos, 0, sizeof run.crash_pos);
+        for (train_record& train : run.trains) {
+            for (auto& xy : train.car_pos) xy[0] = xy[1] = NO_CAR;
+            std::memset(train.car_dir, 0, sizeof train.car_dir);
+            train.crashed = 0;
+            train.crash_pos[0] = train.crash_pos[1] = 0;
+        }
     }
     void TearDown() override { release_plane_buffers(); }
 
@@ -58,17 +59,17 @@ struct SimEngine : ::testing::Test {
     }
     // A car of train 0 drawn at (x, y).
     static void put_car(int car, int x, int y, int heading) {
-        run.car_pos[car][0][0] = static_cast<int16_t>(x);
-        run.car_pos[car][0][1] = static_cast<int16_t>(y);
-        run.car_dir[car][0] = static_cast<int8_t>(heading);
+        run.trains[0].car_pos[car][0] = static_cast<int16_t>(x);
+        run.trains[0].car_pos[car][1] = static_cast<int16_t>(y);
+        run.trains[0].car_dir[car] = static_cast<int8_t>(heading);
         toggle_car(x, y);
     }
     static int step(int cars, int run_flag = -1) {
-        return step_train(0, cars, run.car_pos, run.car_dir, run_flag, run.crashed, run.crash_pos);
+        return step_train(run.trains[0], cars, run_flag);
     }
-    static int x0() { return run.car_pos[0][0][0]; }
-    static int y0() { return run.car_pos[0][0][1]; }
-    static int h0() { return run.car_dir[0][0]; }
+    static int x0() { return run.trains[0].car_pos[0][0]; }
+    static int y0() { return run.trains[0].car_pos[0][1]; }
+    static int h0() { return run.trains[0].car_dir[0]; }
 };
 
 // ---------------------------------------------------------------- following the channel
@@ -191,9 +192,9 @@ TEST_F(SimEngine, TrailingCarsFollowTheLead) {
     put_car(1, 97, 83, 3);
     put_car(2, 94, 83, 3);
     for (int i = 0; i < 10; ++i) ASSERT_EQ(step(3), 0);
-    EXPECT_EQ(run.car_pos[0][0][0], 110);
-    EXPECT_EQ(run.car_pos[1][0][0], 107);
-    EXPECT_EQ(run.car_pos[2][0][0], 104);
+    EXPECT_EQ(run.trains[0].car_pos[0][0], 110);
+    EXPECT_EQ(run.trains[0].car_pos[1][0], 107);
+    EXPECT_EQ(run.trains[0].car_pos[2][0], 104);
 }
 
 // ---------------------------------------------------------------- reversing and crashing
@@ -209,16 +210,16 @@ TEST_F(SimEngine, ReversingBlockTurnsTheTrainWithoutRedrawing) {
     // Each car keeps its slot's heading, turned round (the trailing cars do
     // not move in this step, so their headings may be anything).
     const int8_t heads[4] = {3, 4, -5, 2};
-    for (int c = 0; c < 4; ++c) run.car_dir[c][0] = heads[c];
+    for (int c = 0; c < 4; ++c) run.trains[0].car_dir[c] = heads[c];
     const picture before = snapshot();
     EXPECT_EQ(step(4), 0);   // car 0 meets the outline: the train turns round
     const int expected[4] = {95, 98, 101, 104};   // car 0 <-> 3, car 1 <-> 2
     for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(run.car_pos[c][0][0], expected[c]) << "car " << c;
-        EXPECT_EQ(run.car_dir[c][0], -heads[c]) << "car " << c;
+        EXPECT_EQ(run.trains[0].car_pos[c][0], expected[c]) << "car " << c;
+        EXPECT_EQ(run.trains[0].car_dir[c], -heads[c]) << "car " << c;
     }
-    for (int c = 1; c < 4; ++c) run.car_dir[c][0] = -3;
-    EXPECT_EQ(run.crashed[0], 0);
+    for (int c = 1; c < 4; ++c) run.trains[0].car_dir[c] = -3;
+    EXPECT_EQ(run.trains[0].crashed, 0);
     EXPECT_EQ(differing_pixels(snapshot(), before), 0);
     EXPECT_EQ(step(4), 0);   // and runs west from its next step
     EXPECT_EQ(x0(), 94);
@@ -233,22 +234,22 @@ TEST_F(SimEngine, ObstacleCrashesThenTheWreckIsRemoved) {
     // Placement walks only report the block.
     ASSERT_EQ(step(2), 0);
     EXPECT_NE(step(2, 0), 0);
-    EXPECT_EQ(run.crash_pos[0][0], 0);
-    EXPECT_EQ(run.car_pos[1][0][0], 101);   // car 1 did not move
+    EXPECT_EQ(run.trains[0].crash_pos[0], 0);
+    EXPECT_EQ(run.trains[0].car_pos[1][0], 101);   // car 1 did not move
     // A run crashes: the mark goes on at the contact point, car 0's reference pixel.
     const picture before_crash = snapshot();
     EXPECT_NE(step(2), 0);
-    EXPECT_EQ(run.crash_pos[0][0], 104);
-    EXPECT_EQ(run.crash_pos[0][1], 83);
+    EXPECT_EQ(run.trains[0].crash_pos[0], 104);
+    EXPECT_EQ(run.trains[0].crash_pos[1], 83);
     EXPECT_GT(differing_pixels(snapshot(), before_crash), 0);
-    EXPECT_EQ(run.car_pos[1][0][0], 101);
+    EXPECT_EQ(run.trains[0].car_pos[1][0], 101);
     // Its next turn removes cars and mark: the layout is as before the train.
-    run.crashed[0] = -1;
+    run.trains[0].crashed = -1;
     EXPECT_EQ(step(2), 0);
     EXPECT_EQ(differing_pixels(snapshot(), layout), 0);
     for (int c = 0; c < 2; ++c) {
-        EXPECT_EQ(run.car_pos[c][0][0], CAR_GONE);
-        EXPECT_EQ(run.car_pos[c][0][1], CAR_GONE);
+        EXPECT_EQ(run.trains[0].car_pos[c][0], CAR_GONE);
+        EXPECT_EQ(run.trains[0].car_pos[c][1], CAR_GONE);
     }
 }
 
@@ -308,19 +309,19 @@ TEST_F(SimEngine, EdgeCrashUnlessTheContactCellReverses) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         setmode(5);
         std::memset(layout.track_grid, 0, sizeof layout.track_grid);
-        std::memset(run.crash_pos, 0, sizeof run.crash_pos);
+        for (train_record& train : run.trains) train.crash_pos[0] = train.crash_pos[1] = 0;
         grid_cell(c.rev_col, c.rev_row) = CELL_REVERSE;
         put_car(0, c.x, c.y, c.heading);
         int r = step(1);
         if (c.reverses) {
             EXPECT_EQ(r, 0);
             EXPECT_EQ(h0(), -c.heading);
-            EXPECT_EQ(run.crash_pos[0][0], 0);
+            EXPECT_EQ(run.trains[0].crash_pos[0], 0);
         } else {
             EXPECT_NE(r, 0);
             bool far = c.heading == -2 || c.heading == -3;
-            EXPECT_EQ(run.crash_pos[0][0], far ? c.x - 1 : c.x);
-            EXPECT_EQ(run.crash_pos[0][1], far ? c.y + 1 : c.y);
+            EXPECT_EQ(run.trains[0].crash_pos[0], far ? c.x - 1 : c.x);
+            EXPECT_EQ(run.trains[0].crash_pos[1], far ? c.y + 1 : c.y);
         }
     }
 }
@@ -340,8 +341,8 @@ TEST_F(SimEngine, PlacementOffsetsByCellCode) {
         lay(c.code, 10, 10);
         cursor_x = 84;
         cursor_y = 83;
-        run.car_dir[0][0] = 3;
-        ASSERT_EQ(place_train(10, 10, run.car_dir, 1, run.car_pos, 0), 0);
+        run.trains[0].car_dir[0] = 3;
+        ASSERT_EQ(place_train(10, 10, 1, run.trains[0]), 0);
         draw_cursor();   // place_train put the cursor back; remove it again
         EXPECT_EQ(x0(), 84 + c.dx);
         EXPECT_EQ(y0(), 83 + c.dy);
@@ -360,8 +361,8 @@ TEST_F(SimEngine, PlacementRefusesCellsWithoutTrack) {
         draw_cursor();
         const picture before = snapshot();
         draw_cursor();   // the caller removed it; place_train draws it again
-        run.car_dir[0][0] = 3;
-        EXPECT_EQ(place_train(10, 10, run.car_dir, 2, run.car_pos, 0), -1) << code;
+        run.trains[0].car_dir[0] = 3;
+        EXPECT_EQ(place_train(10, 10, 2, run.trains[0]), -1) << code;
         EXPECT_EQ(differing_pixels(snapshot(), before), 0) << code;
     }
 }
@@ -370,17 +371,17 @@ TEST_F(SimEngine, ThreeCarsStandBehindTheLead) {
     for (int i = 0; i < 4; ++i) lay(CELL_STRAIGHT_H, 10 + i, 10);
     cursor_x = 100;
     cursor_y = 83;
-    run.car_dir[0][0] = 3;
-    ASSERT_EQ(place_train(12, 10, run.car_dir, 3, run.car_pos, 0), 0);
+    run.trains[0].car_dir[0] = 3;
+    ASSERT_EQ(place_train(12, 10, 3, run.trains[0]), 0);
     draw_cursor();
     const int xs[3] = {100, 97, 94};
     for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(run.car_pos[c][0][0], xs[c]);
-        EXPECT_EQ(run.car_pos[c][0][1], 83);
-        EXPECT_EQ(run.car_dir[c][0], 3);
+        EXPECT_EQ(run.trains[0].car_pos[c][0], xs[c]);
+        EXPECT_EQ(run.trains[0].car_pos[c][1], 83);
+        EXPECT_EQ(run.trains[0].car_dir[c], 3);
         EXPECT_EQ(read_point(xs[c], 83), 2);
     }
-    EXPECT_EQ(run.car_pos[3][0][0], NO_CAR);
+    EXPECT_EQ(run.trains[0].car_pos[3][0], NO_CAR);
 }
 
 TEST_F(SimEngine, TrailingCarsFollowACurveBackwards) {
@@ -391,19 +392,19 @@ TEST_F(SimEngine, TrailingCarsFollowACurveBackwards) {
     lay(CELL_STRAIGHT_V, 5, 6);
     cursor_x = 44;
     cursor_y = 51;
-    run.car_dir[0][0] = -2;
-    ASSERT_EQ(place_train(5, 6, run.car_dir, 3, run.car_pos, 0), 0);
+    run.trains[0].car_dir[0] = -2;
+    ASSERT_EQ(place_train(5, 6, 3, run.trains[0]), 0);
     draw_cursor();
-    EXPECT_EQ(run.car_pos[1][0][0], 44);   // 3 pixels up the straight
-    EXPECT_EQ(run.car_pos[1][0][1], 48);
-    EXPECT_EQ(run.car_dir[1][0], -2);
-    EXPECT_EQ(run.car_pos[2][0][0], 42);   // 6 pixels back, on the bend
-    EXPECT_EQ(run.car_pos[2][0][1], 45);
-    EXPECT_EQ(run.car_dir[2][0], -5);
+    EXPECT_EQ(run.trains[0].car_pos[1][0], 44);   // 3 pixels up the straight
+    EXPECT_EQ(run.trains[0].car_pos[1][1], 48);
+    EXPECT_EQ(run.trains[0].car_dir[1], -2);
+    EXPECT_EQ(run.trains[0].car_pos[2][0], 42);   // 6 pixels back, on the bend
+    EXPECT_EQ(run.trains[0].car_pos[2][1], 45);
+    EXPECT_EQ(run.trains[0].car_dir[2], -5);
     // Run on: the last car comes round to where the lead stood.
-    for (int i = 0; i < 40 && !(run.car_pos[2][0][0] == 44 && run.car_pos[2][0][1] == 51); ++i) ASSERT_EQ(step(3), 0);
-    EXPECT_EQ(run.car_pos[2][0][0], 44);
-    EXPECT_EQ(run.car_pos[2][0][1], 51);
+    for (int i = 0; i < 40 && !(run.trains[0].car_pos[2][0] == 44 && run.trains[0].car_pos[2][1] == 51); ++i) ASSERT_EQ(step(3), 0);
+    EXPECT_EQ(run.trains[0].car_pos[2][0], 44);
+    EXPECT_EQ(run.trains[0].car_pos[2][1], 51);
 }
 
 TEST_F(SimEngine, BlockedWalkLeavesNoCarBehind) {
@@ -412,14 +413,14 @@ TEST_F(SimEngine, BlockedWalkLeavesNoCarBehind) {
     cursor_x = 100;
     cursor_y = 83;
     const picture before = snapshot();
-    run.car_dir[0][0] = 3;
-    EXPECT_EQ(place_train(12, 10, run.car_dir, 3, run.car_pos, 0), -1);
+    run.trains[0].car_dir[0] = 3;
+    EXPECT_EQ(place_train(12, 10, 3, run.trains[0]), -1);
     draw_cursor();
     EXPECT_EQ(differing_pixels(snapshot(), before), 0);
     // Two cars fit (the caller writes the chosen heading before every try).
-    run.car_dir[0][0] = 3;
-    EXPECT_EQ(place_train(12, 10, run.car_dir, 2, run.car_pos, 0), 0);
-    EXPECT_EQ(run.car_pos[1][0][0], 97);
+    run.trains[0].car_dir[0] = 3;
+    EXPECT_EQ(place_train(12, 10, 2, run.trains[0]), 0);
+    EXPECT_EQ(run.trains[0].car_pos[1][0], 97);
 }
 
 // ---------------------------------------------------------------- direction keys

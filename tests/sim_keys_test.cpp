@@ -49,15 +49,15 @@ struct SimKeys : ::testing::Test {
         run.recording = false;
         run.train_digit = 0;
         for (int t = 0; t < MAX_TRAINS; ++t) {
-            run.car_counts[t] = static_cast<uint8_t>(t < 3 ? 4 : 0);
-            run.speed_class[t] = 2;
-            run.halted[t] = 0;
-            run.loaded[t] = 0;
+            run.trains[t].car_count = static_cast<uint8_t>(t < 3 ? 4 : 0);
+            run.trains[t].speed_class = 2;
+            run.trains[t].halted = 0;
+            run.trains[t].loaded = 0;
             run.slot_train[t] = static_cast<uint8_t>(t < 3 ? t : NO_TRAIN);
             for (int c = 0; c < MAX_CARS; ++c) {
-                run.car_pos[c][t][0] = static_cast<int16_t>(t < 3 ? 100 + 10 * c : NO_CAR);
-                run.car_pos[c][t][1] = static_cast<int16_t>(20 + 30 * t);
-                run.car_dir[c][t] = 3;
+                run.trains[t].car_pos[c][0] = static_cast<int16_t>(t < 3 ? 100 + 10 * c : NO_CAR);
+                run.trains[t].car_pos[c][1] = static_cast<int16_t>(20 + 30 * t);
+                run.trains[t].car_dir[c] = 3;
             }
         }
     }
@@ -85,7 +85,7 @@ TEST_F(SimKeys, StopKeysToggleTrains) {
     for (const auto& s : steps) {
         run_key(s.key, 0);
         for (int t = 0; t < 4; ++t)
-            EXPECT_EQ(run.halted[t], s.expected[t]) << static_cast<char>(s.key) << " train " << t;
+            EXPECT_EQ(run.trains[t].halted, s.expected[t]) << static_cast<char>(s.key) << " train " << t;
     }
 }
 
@@ -97,13 +97,13 @@ TEST_F(SimKeys, DigitsFollowTheirTrainsAfterARemoval) {
     run.slot_train[1] = NO_TRAIN;
     run.slot_train[2] = 1;
     keys({'3'});
-    EXPECT_EQ(run.halted[1], -1);
+    EXPECT_EQ(run.trains[1].halted, -1);
     keys({'3', '2'});
-    EXPECT_EQ(run.halted[0], 0);
-    EXPECT_EQ(run.halted[1], 0);
+    EXPECT_EQ(run.trains[0].halted, 0);
+    EXPECT_EQ(run.trains[1].halted, 0);
     keys({'/'});   // digit 3: 2 is not below the 2 trains, so nothing
-    EXPECT_EQ(run.car_dir[0][1], 3);
-    EXPECT_EQ(run.car_pos[0][1][0], 100);
+    EXPECT_EQ(run.trains[1].car_dir[0], 3);
+    EXPECT_EQ(run.trains[1].car_pos[0][0], 100);
 }
 
 // ---------------------------------------------------------------- train keys
@@ -123,10 +123,10 @@ TEST_F(SimKeys, SpeedClassStaysWithinOneToFour) {
     for (const auto& c : cases) script += std::string("key ") + c.digit + "\n";
     begin(script);
     for (const auto& c : cases) {
-        run.speed_class[0] = static_cast<uint8_t>(c.start);
+        run.trains[0].speed_class = static_cast<uint8_t>(c.start);
         run_key(c.key, 0);
-        EXPECT_EQ(run.speed_class[0], c.expected) << c.start << " " << c.digit;
-        EXPECT_EQ(run.speed_class[1], 2);
+        EXPECT_EQ(run.trains[0].speed_class, c.expected) << c.start << " " << c.digit;
+        EXPECT_EQ(run.trains[1].speed_class, 2);
     }
 }
 
@@ -134,43 +134,43 @@ TEST_F(SimKeys, ReversalTurnsCarsAndSwapsThemEndForEnd) {
     begin("key 2\nkey /\nkey 9\n");
     // Train 1 (index 1) of four cars on a bend, each car heading its own way.
     const int8_t heads[4] = {3, 4, 2, -5};
-    for (int c = 0; c < 4; ++c) run.car_dir[c][1] = heads[c];
-    run.car_counts[2] = 3;
+    for (int c = 0; c < 4; ++c) run.trains[1].car_dir[c] = heads[c];
+    run.trains[2].car_count = 3;
     keys({'/'});
     for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(run.car_pos[c][1][0], 100 + 10 * (3 - c)) << c;
-        EXPECT_EQ(run.car_dir[c][1], -heads[3 - c]) << c;
-        EXPECT_EQ(run.car_dir[c][0], 3) << "train 0 untouched";
+        EXPECT_EQ(run.trains[1].car_pos[c][0], 100 + 10 * (3 - c)) << c;
+        EXPECT_EQ(run.trains[1].car_dir[c], -heads[3 - c]) << c;
+        EXPECT_EQ(run.trains[0].car_dir[c], 3) << "train 0 untouched";
     }
     keys({'/'});   // "/" after "/": every train; a 3-car train swaps cars 0 and 2
     const int three[3] = {120, 110, 100};
     for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(run.car_pos[c][2][0], three[c]);
-        EXPECT_EQ(run.car_dir[c][2], -3);
-        EXPECT_EQ(run.car_pos[c][0][0], 100 + 10 * (3 - c));
+        EXPECT_EQ(run.trains[2].car_pos[c][0], three[c]);
+        EXPECT_EQ(run.trains[2].car_dir[c], -3);
+        EXPECT_EQ(run.trains[0].car_pos[c][0], 100 + 10 * (3 - c));
     }
-    EXPECT_EQ(run.car_pos[3][2][0], 130);   // not part of the 3-car train
-    EXPECT_EQ(run.car_pos[0][1][0], 100);   // reversed twice
-    EXPECT_EQ(run.car_dir[0][1], 3);
-    const auto before = std::vector<int16_t>(&run.car_pos[0][0][0], &run.car_pos[0][0][0] + 32);
+    EXPECT_EQ(run.trains[2].car_pos[3][0], 130);   // not part of the 3-car train
+    EXPECT_EQ(run.trains[1].car_pos[0][0], 100);   // reversed twice
+    EXPECT_EQ(run.trains[1].car_dir[0], 3);
+    const auto before = std::vector<int16_t>(&run.trains[0].car_pos[0][0], &run.trains[0].car_pos[0][0] + 32);
     keys({'/'});   // digit 9 names no train
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), &run.car_pos[0][0][0]));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &run.trains[0].car_pos[0][0]));
 }
 
 TEST_F(SimKeys, OneTrainIgnoresDigitTwo) {
     begin("key 2\n");
     run.trains_running = 1;
     keys({'/'});
-    EXPECT_EQ(run.car_dir[0][0], 3);
-    EXPECT_EQ(run.car_dir[0][1], 3);
+    EXPECT_EQ(run.trains[0].car_dir[0], 3);
+    EXPECT_EQ(run.trains[1].car_dir[0], 3);
 }
 
 TEST_F(SimKeys, FreightMovesBetweenTrainAndStations) {
     begin("key 1\nkey 1\nkey 1\nkey 1\nkey 2\n");
     // Train 0's lead car in cell (10, 10); stations with freight at (9, 9)
     // and (11, 10); the last in column-then-row order is (11, 10).
-    run.car_pos[0][0][0] = 84;
-    run.car_pos[0][0][1] = 83;
+    run.trains[0].car_pos[0][0] = 84;
+    run.trains[0].car_pos[0][1] = 83;
     for (auto [col, row] : {std::pair{9, 9}, {11, 10}}) {
         grid_cell(col, row) = CELL_STATION;
         draw_pattern(crates_pattern, 3, 8 * col + 4, 8 * row + 3, 0, -1);
@@ -179,7 +179,7 @@ TEST_F(SimKeys, FreightMovesBetweenTrainAndStations) {
     keys({'-'});   // nothing loaded: nothing to set down
     EXPECT_EQ(picture(), start);
     keys({'+'});
-    EXPECT_EQ(run.loaded[0], -1);
+    EXPECT_EQ(run.trains[0].loaded, -1);
     EXPECT_EQ(grid_cell(11, 10), CELL_STATION_BUSY);
     EXPECT_EQ(grid_cell(9, 9), CELL_STATION);
     EXPECT_EQ(read_point(89, 81), 0);   // the crates at (11, 10) are gone
@@ -187,11 +187,11 @@ TEST_F(SimKeys, FreightMovesBetweenTrainAndStations) {
     keys({'+'});   // already loaded
     EXPECT_EQ(grid_cell(9, 9), CELL_STATION);
     keys({'-'});   // set down at the emptied cell
-    EXPECT_EQ(run.loaded[0], 0);
+    EXPECT_EQ(run.trains[0].loaded, 0);
     EXPECT_EQ(grid_cell(11, 10), CELL_STATION);
     EXPECT_EQ(picture(), start);
     keys({'+'});   // train 2 stands by no station
-    EXPECT_EQ(run.loaded[1], 0);
+    EXPECT_EQ(run.trains[1].loaded, 0);
 }
 
 // ---------------------------------------------------------------- switches
@@ -232,14 +232,14 @@ TEST_F(SimKeys, LettersThrowLabelledSwitches) {
 TEST_F(SimKeys, OtherKeysDoNothing) {
     begin("");
     const auto start = picture();
-    const auto pos = std::vector<int16_t>(&run.car_pos[0][0][0], &run.car_pos[0][0][0] + 32);
+    const auto pos = std::vector<int16_t>(&run.trains[0].car_pos[0][0], &run.trains[0].car_pos[0][0] + 32);
     for (int key : std::initializer_list<int>{KEY_HOME, KEY_UP, KEY_PGUP, KEY_END, KEY_DOWN, KEY_PGDN, '5', '9', KEY_ENTER, KEY_SPACE, 0, '*'})
         run_key(key, 0);
     EXPECT_EQ(picture(), start);
-    EXPECT_TRUE(std::equal(pos.begin(), pos.end(), &run.car_pos[0][0][0]));
+    EXPECT_TRUE(std::equal(pos.begin(), pos.end(), &run.trains[0].car_pos[0][0]));
     for (int t = 0; t < 4; ++t) {
-        EXPECT_EQ(run.halted[t], 0);
-        EXPECT_EQ(run.speed_class[t], 2);
+        EXPECT_EQ(run.trains[t].halted, 0);
+        EXPECT_EQ(run.trains[t].speed_class, 2);
     }
     EXPECT_FALSE(run.quit);
     EXPECT_EQ(tones(), 0);
@@ -274,11 +274,11 @@ TEST_F(SimKeys, RecordingStoresTheDigitAsTyped) {
     keys({'/'});   // "x": stored, names no train
     EXPECT_EQ(run.event_index, 3);
     EXPECT_EQ(events[2], 'x');
-    EXPECT_EQ(run.car_dir[0][0], 3);
+    EXPECT_EQ(run.trains[0].car_dir[0], 3);
     run.recording = false;   // a full list takes nothing more; the key still acts
     keys({'/'});
     EXPECT_EQ(run.event_index, 3);
-    EXPECT_EQ(run.car_dir[0][0], -3);
+    EXPECT_EQ(run.trains[0].car_dir[0], -3);
 }
 
 TEST_F(SimKeys, TrainDigitIsTheWholeKeyCode) {
@@ -310,9 +310,9 @@ TEST_F(SimKeys, TrainDigitIsTheWholeKeyCode) {
             run.recording = mode == RUN_RECORD;
             run_key(c.key, 0);
             for (int t = 0; t < 3; ++t) {
-                EXPECT_EQ(run.car_dir[0][t], c.heading[t]) << "train " << t;
-                EXPECT_EQ(run.car_pos[0][t][0], c.heading[t] < 0 ? 130 : 100) << "train " << t;
-                EXPECT_EQ(run.speed_class[t], c.cls[t]) << "train " << t;
+                EXPECT_EQ(run.trains[t].car_dir[0], c.heading[t]) << "train " << t;
+                EXPECT_EQ(run.trains[t].car_pos[0][0], c.heading[t] < 0 ? 130 : 100) << "train " << t;
+                EXPECT_EQ(run.trains[t].speed_class, c.cls[t]) << "train " << t;
             }
             EXPECT_EQ(run.event_index, mode == RUN_RECORD ? 3 : 2);
             EXPECT_EQ(events[2], mode == RUN_RECORD ? c.code : 0);
@@ -326,14 +326,14 @@ TEST_F(SimKeys, ReplayUsesTheLastReplayedDigit) {
     for (int mode : {RUN_REPLAY_ONCE, RUN_REPLAY_FOREVER}) {
         begin("", mode);
         keys({KEY_RIGHT});   // no train key has fired yet: digit 0 names no train
-        EXPECT_EQ(run.speed_class[0], 2);
+        EXPECT_EQ(run.trains[0].speed_class, 2);
         run.train_digit = 0x131;   // a replayed third word of an extended key: no train
         run_key(KEY_RIGHT, 1);
-        EXPECT_EQ(run.speed_class[0], 2);
+        EXPECT_EQ(run.trains[0].speed_class, 2);
         run.train_digit = '1';
         run_key(KEY_RIGHT, 1);
         run_key(KEY_RIGHT, 0);   // typed during the replay: the same train
-        EXPECT_EQ(run.speed_class[0], 4);
+        EXPECT_EQ(run.trains[0].speed_class, 4);
     }
 }
 

@@ -109,11 +109,17 @@ bool column_cell_shows(int y, char ch) {
 void keep_tick() {
     tick_state s;
     std::memset(&s, 0, sizeof s);
-    std::memcpy(s.pos, run.car_pos, sizeof s.pos);
-    std::memcpy(s.dir, run.car_dir, sizeof s.dir);
-    std::memcpy(s.stopped, run.halted, sizeof s.stopped);
-    std::memcpy(s.crash, run.crashed, sizeof s.crash);
-    std::memcpy(s.cls, run.speed_class, sizeof s.cls);
+    for (int t = 0; t < MAX_TRAINS; ++t) {
+        const train_record& train = run.trains[t];
+        for (int c = 0; c < MAX_CARS; ++c) {
+            s.pos[c][t][0] = train.car_pos[c][0];
+            s.pos[c][t][1] = train.car_pos[c][1];
+            s.dir[c][t] = train.car_dir[c];
+        }
+        s.stopped[t] = train.halted;
+        s.crash[t] = train.crashed;
+        s.cls[t] = train.speed_class;
+    }
     std::memcpy(s.slots, run.slot_train, sizeof s.slots);
     s.trains = run.trains_running;
     s.watched_pixel = read_point(watch_x, watch_y);

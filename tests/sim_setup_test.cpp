@@ -153,15 +153,15 @@ TEST(SimSetup, PlacePrompt) {
 // ---------------------------------------------------------------- placement
 
 struct SimPlacement : ::testing::Test {
-    car_pos_table positions;
-    car_dir_table dirs = {};
-    uint8_t counts[4] = {1, 1, 1, 1};
+    train_record trains[MAX_TRAINS] = {};
 
     // Straight track along row 12 from column 14 to 24 (the cursor starts
     // in (20, 12)), saved as the layout picture.
     void layout() {
-        for (auto& car : positions)
-            for (auto& xy : car) xy[0] = xy[1] = NO_CAR;
+        for (train_record& train : trains) {
+            train.car_count = 1;
+            for (auto& xy : train.car_pos) xy[0] = xy[1] = NO_CAR;
+        }
         setmode(5);
         for (int col = 14; col <= 24; ++col) {
             draw_pattern(piece_patterns[CELL_STRAIGHT_H], 1, 8 * col + 4, 99, 0, 1);
@@ -197,7 +197,7 @@ TEST_F(SimPlacement, KeyboardRefusalsDirectionAndPlacement) {
     start("key Up\nkey Space\ndump refused.pix\nkey Down\nkey Space\ndump direction.pix\n"
           "key Esc\ndump again.pix\nkey Space\nkey 3\n");
     layout();
-    EXPECT_EQ(place_trains(1, counts, dirs, positions), 1);
+    EXPECT_EQ(place_trains(1, trains), 1);
     EXPECT_EQ(bells(), 1);   // the empty cell (20, 11)
     EXPECT_TRUE(column_shows("refused.pix", "Place Train # 1"));
     EXPECT_TRUE(cursor_shown("refused.pix", 164, 91));
@@ -207,9 +207,9 @@ TEST_F(SimPlacement, KeyboardRefusalsDirectionAndPlacement) {
     // Placed heading east; the screen stays in graphics mode without the
     // cursor and with the prompt cleared.
     EXPECT_EQ(getmode(), 5);
-    EXPECT_EQ(dirs[0][0], 3);
-    EXPECT_EQ(positions[0][0][0], 164);
-    EXPECT_EQ(positions[0][0][1], 99);
+    EXPECT_EQ(trains[0].car_dir[0], 3);
+    EXPECT_EQ(trains[0].car_pos[0][0], 164);
+    EXPECT_EQ(trains[0].car_pos[0][1], 99);
     EXPECT_EQ(read_point(164, 99), 2);
     EXPECT_EQ(read_point(162, 99), 0);
     for (int y = 0; y < 160; ++y)
@@ -219,7 +219,7 @@ TEST_F(SimPlacement, KeyboardRefusalsDirectionAndPlacement) {
 TEST_F(SimPlacement, EscCancelsInTextMode) {
     start("key Right\nkey Esc\n");
     layout();
-    EXPECT_EQ(place_trains(2, counts, dirs, positions), -1);
+    EXPECT_EQ(place_trains(2, trains), -1);
     EXPECT_EQ(getmode(), 3);
 }
 
@@ -229,12 +229,12 @@ TEST_F(SimPlacement, EarlierTrainsAreObstacles) {
     // The bell rings, and it goes two cells further.
     start("key Space\nkey 3\nkey Right\nkey Space\nkey 3\nkey Right\nkey Space\nkey 3\n");
     layout();
-    counts[1] = 4;
-    EXPECT_EQ(place_trains(2, counts, dirs, positions), 1);
+    trains[1].car_count = 4;
+    EXPECT_EQ(place_trains(2, trains), 1);
     EXPECT_EQ(bells(), 1);
-    EXPECT_EQ(positions[0][1][0], 180);
-    EXPECT_EQ(positions[3][1][0], 171);
-    EXPECT_EQ(positions[0][0][0], 164);
+    EXPECT_EQ(trains[1].car_pos[0][0], 180);
+    EXPECT_EQ(trains[1].car_pos[3][0], 171);
+    EXPECT_EQ(trains[0].car_pos[0][0], 164);
 }
 
 TEST_F(SimPlacement, MouseClicksPlaceAndRightClickCancels) {
@@ -242,10 +242,10 @@ TEST_F(SimPlacement, MouseClicksPlaceAndRightClickCancels) {
     layout();
     // Train 1 at the cell under the pointer, snapped to its centre; then
     // the right button cancels the placement of train 2.
-    EXPECT_EQ(place_trains(2, counts, dirs, positions), -1);
-    EXPECT_EQ(positions[0][0][0], 164);
-    EXPECT_EQ(positions[0][0][1], 99);
-    EXPECT_EQ(dirs[0][0], -3);
+    EXPECT_EQ(place_trains(2, trains), -1);
+    EXPECT_EQ(trains[0].car_pos[0][0], 164);
+    EXPECT_EQ(trains[0].car_pos[0][1], 99);
+    EXPECT_EQ(trains[0].car_dir[0], -3);
     EXPECT_EQ(getmode(), 3);
 }
 

@@ -88,7 +88,7 @@ void watch_tick() {
         watch.next_sample_ms += MINUTE_MS;
     }
     watch.fewest_trains = std::min(watch.fewest_trains, run.trains_running);
-    for (int t = 0; t < MAX_TRAINS; ++t) watch.freight_seen[t] |= run.loaded[t] != 0;
+    for (int t = 0; t < MAX_TRAINS; ++t) watch.freight_seen[t] |= run.trains[t].loaded != 0;
 }
 
 // The sample files and the picture libraries, as `make run` puts them in

@@ -80,22 +80,22 @@ bool in_reversing_block(int cx, int cy) {
 
 // Turning round at a reversing block: each car keeps its slot and turns
 // round; the positions are exchanged end for end. Nothing is redrawn.
-void reverse_at_block(int train, int car_count, car_pos_table& pos, car_dir_table& dir) {
-    for (int c = 0; c < car_count; ++c) dir[c][train] = static_cast<int8_t>(-dir[c][train]);
+void reverse_at_block(train_record& train, int car_count) {
+    for (int c = 0; c < car_count; ++c) train.car_dir[c] = static_cast<int8_t>(-train.car_dir[c]);
     for (int a = 0, b = car_count - 1; a < b; ++a, --b) {
         for (int k = 0; k < 2; ++k) {
-            int16_t t = pos[a][train][k];
-            pos[a][train][k] = pos[b][train][k];
-            pos[b][train][k] = t;
+            int16_t t = train.car_pos[a][k];
+            train.car_pos[a][k] = train.car_pos[b][k];
+            train.car_pos[b][k] = t;
         }
     }
 }
 
 // Removes the cars and the crash mark of a crashed train; the picture is
 // then as it was before the train was placed.
-void remove_wreck(int train, int car_count, car_pos_table& pos, const train_points& crash_at) {
-    remove_cars(train, car_count, pos);
-    draw_pattern(debris_pattern, DEBRIS_COLOUR, crash_at[train][0], crash_at[train][1], XOR_MODE, 0);
+void remove_wreck(train_record& train, int car_count) {
+    remove_cars(train, car_count);
+    draw_pattern(debris_pattern, DEBRIS_COLOUR, train.crash_pos[0], train.crash_pos[1], XOR_MODE, 0);
 }
 
 }  // namespace
@@ -107,12 +107,13 @@ void toggle_car(int x, int y) {
     point(x - 1, y + 1, CAR_COLOUR, XOR_MODE);
 }
 
-void remove_cars(int train, int car_count, car_pos_table& pos) {
+void remove_cars(train_record& train, int car_count) {
     for (int c = 0; c < car_count; ++c) {
-        if (pos[c][train][0] == NO_CAR) continue;
-        toggle_car(pos[c][train][0], pos[c][train][1]);
-        pos[c][train][0] = CAR_GONE;
-        pos[c][train][1] = CAR_GONE;
+        int16_t* xy = train.car_pos[c];
+        if (xy[0] == NO_CAR) continue;
+        toggle_car(xy[0], xy[1]);
+        xy[0] = CAR_GONE;
+        xy[1] = CAR_GONE;
     }
 }
 
@@ -121,29 +122,28 @@ void show_crash(int x, int y) {
     draw_pattern(debris_pattern, DEBRIS_COLOUR, x, y, XOR_MODE, 0);
 }
 
-int step_train(int train, int car_count, car_pos_table& pos, car_dir_table& dir, int run_flag,
-               train_flags& crash_flags, train_points& crash_at) {
-    if (run_flag && crash_flags[train]) {
-        remove_wreck(train, car_count, pos, crash_at);
+int step_train(train_record& train, int car_count, int run_flag) {
+    if (run_flag && train.crashed) {
+        remove_wreck(train, car_count);
         return 0;
     }
     for (int c = 0; c < car_count; ++c) {
-        int16_t* xy = pos[c][train];
-        probe_result probe = probe_ahead(xy[0], xy[1], dir[c][train]);
+        int16_t* xy = train.car_pos[c];
+        probe_result probe = probe_ahead(xy[0], xy[1], train.car_dir[c]);
         if (probe.blocked) {
             if (!run_flag) return probe.blocked;
             int cx = 0, cy = 0;
-            contact_point(xy, dir[c][train], &cx, &cy);
+            contact_point(xy, train.car_dir[c], &cx, &cy);
             if (in_reversing_block(cx, cy)) {
-                reverse_at_block(train, car_count, pos, dir);
+                reverse_at_block(train, car_count);
                 return 0;
             }
             show_crash(cx, cy);
-            crash_at[train][0] = static_cast<int16_t>(cx);
-            crash_at[train][1] = static_cast<int16_t>(cy);
+            train.crash_pos[0] = static_cast<int16_t>(cx);
+            train.crash_pos[1] = static_cast<int16_t>(cy);
             return probe.blocked;
         }
-        dir[c][train] = static_cast<int8_t>(probe.heading);
+        train.car_dir[c] = static_cast<int8_t>(probe.heading);
         move_car(xy, probe.heading);
     }
     return 0;

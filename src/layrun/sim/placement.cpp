@@ -19,11 +19,9 @@ constexpr int CAR_SPACING = 3;   // pixels from one car to the next along the ch
 
 // Walks the single car in slot 0 `pixels` steps along the channel; false
 // when a step is blocked.
-bool walk_back(int train, int pixels, car_pos_table& positions, car_dir_table& dirs) {
-    train_flags no_crash = {};
-    train_points no_point = {};
+bool walk_back(train_record& train, int pixels) {
     for (int i = 0; i < pixels; ++i)
-        if (step_train(train, 1, positions, dirs, 0, no_crash, no_point) != 0) return false;
+        if (step_train(train, 1, 0) != 0) return false;
     return true;
 }
 
@@ -37,38 +35,39 @@ bool track_cell(int col, int row) {
 
 }  // namespace
 
-int place_train(int col, int row, car_dir_table& dirs, int car_count, car_pos_table& positions, int train) {
+int place_train(int col, int row, int car_count, train_record& train) {
     int code = CELL_EMPTY;
     if (col >= 0 && col < GRID_COLS && row >= 0 && row < GRID_ROWS) code = grid_cell(col, row);
     int result = -1;
     if (code < PLACE_CODES && place_offsets[code].usable) {
         const int16_t lead_x = static_cast<int16_t>(cursor_x + place_offsets[code].dx);
         const int16_t lead_y = static_cast<int16_t>(cursor_y + place_offsets[code].dy);
-        const int8_t d0 = dirs[0][train];
-        positions[0][train][0] = lead_x;
-        positions[0][train][1] = lead_y;
+        const int8_t d0 = train.car_dir[0];
+        int16_t* lead = train.car_pos[0];
+        lead[0] = lead_x;
+        lead[1] = lead_y;
         if (using_mouse()) mouse_hide();
         result = 0;
         // The trailing cars, the last first: each is walked backwards from the
         // lead position, so that it follows the bends of the channel.
         for (int k = car_count - 1; k >= 1; --k) {
-            dirs[0][train] = static_cast<int8_t>(-d0);
-            positions[0][train][0] = lead_x;
-            positions[0][train][1] = lead_y;
+            train.car_dir[0] = static_cast<int8_t>(-d0);
+            lead[0] = lead_x;
+            lead[1] = lead_y;
             toggle_car(lead_x, lead_y);
-            if (!walk_back(train, CAR_SPACING * k, positions, dirs)) {
-                remove_cars(train, MAX_CARS, positions);  // every car of the train already drawn
+            if (!walk_back(train, CAR_SPACING * k)) {
+                remove_cars(train, MAX_CARS);  // every car of the train already drawn
                 result = -1;
                 break;
             }
-            positions[k][train][0] = positions[0][train][0];
-            positions[k][train][1] = positions[0][train][1];
-            dirs[k][train] = static_cast<int8_t>(-dirs[0][train]);
+            train.car_pos[k][0] = lead[0];
+            train.car_pos[k][1] = lead[1];
+            train.car_dir[k] = static_cast<int8_t>(-train.car_dir[0]);
         }
         if (result == 0) {
-            dirs[0][train] = d0;
-            positions[0][train][0] = lead_x;
-            positions[0][train][1] = lead_y;
+            train.car_dir[0] = d0;
+            lead[0] = lead_x;
+            lead[1] = lead_y;
             toggle_car(lead_x, lead_y);
         }
     }
@@ -90,7 +89,7 @@ void place_prompt(place_prompt_text& text, int i) {
     join_text(text, {"Place Train # ", digit});
 }
 
-int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_table& positions) {
+int place_trains(int n, train_record* trains) {
     enter_picture();
     for (int i = 0; i < n; ++i) {
         place_prompt_text text;
@@ -117,11 +116,11 @@ int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_
                 } else {
                     column_message("Starting Direction ?");
                     int d = direction_key();
-                    dirs[0][i] = static_cast<int8_t>(d);
+                    trains[i].car_dir[0] = static_cast<int8_t>(d);
                     if (d == -1) {
                         column_message(text);
                         if (!using_mouse()) draw_cursor();
-                    } else if (place_train(col, row, dirs, car_counts[i], positions, i) != 0) {
+                    } else if (place_train(col, row, trains[i].car_count, trains[i]) != 0) {
                         putcnb(BELL);
                         column_message(text);
                     } else {

@@ -50,14 +50,15 @@ void swap_words(int16_t* a, int16_t* b) {
 // The operator's reversal: every car turns round, and the cars change
 // places end for end, each taking its heading with it. Nothing is redrawn.
 void reverse_train(int t) {
-    int count = run.car_counts[t];
-    for (int c = 0; c < count; ++c) run.car_dir[c][t] = static_cast<int8_t>(-run.car_dir[c][t]);
+    train_record& train = run.trains[t];
+    int count = train.car_count;
+    for (int c = 0; c < count; ++c) train.car_dir[c] = static_cast<int8_t>(-train.car_dir[c]);
     for (int a = 0, b = count - 1; a < b; ++a, --b) {
-        swap_words(&run.car_pos[a][t][0], &run.car_pos[b][t][0]);
-        swap_words(&run.car_pos[a][t][1], &run.car_pos[b][t][1]);
-        int8_t d = run.car_dir[a][t];
-        run.car_dir[a][t] = run.car_dir[b][t];
-        run.car_dir[b][t] = d;
+        swap_words(&train.car_pos[a][0], &train.car_pos[b][0]);
+        swap_words(&train.car_pos[a][1], &train.car_pos[b][1]);
+        int8_t d = train.car_dir[a];
+        train.car_dir[a] = train.car_dir[b];
+        train.car_dir[b] = d;
     }
 }
 
@@ -73,8 +74,8 @@ void reverse_key() {
 void speed_key(int change) {
     int t = named_train(false);
     if (t == NAMES_NONE) return;
-    int cls = run.speed_class[t] + change;
-    if (cls >= 1 && cls <= SPEED_CLASSES) run.speed_class[t] = static_cast<uint8_t>(cls);
+    int cls = run.trains[t].speed_class + change;
+    if (cls >= 1 && cls <= SPEED_CLASSES) run.trains[t].speed_class = static_cast<uint8_t>(cls);
 }
 
 // Freight at a station cell next to the lead car of the named train: the
@@ -83,10 +84,11 @@ void speed_key(int change) {
 void freight_key(bool pick_up) {
     int t = named_train(false);
     if (t == NAMES_NONE) return;
-    if (pick_up == (run.loaded[t] != 0)) return;
+    train_record& train = run.trains[t];
+    if (pick_up == (train.loaded != 0)) return;
     const int wanted = pick_up ? CELL_STATION : CELL_STATION_BUSY;
-    const int c = (run.car_pos[0][t][0] - 4) / 8;
-    const int r = (run.car_pos[0][t][1] - 3) / 8;
+    const int c = (train.car_pos[0][0] - 4) / 8;
+    const int r = (train.car_pos[0][1] - 3) / 8;
     int found_col = -1, found_row = -1;
     for (int col = c - 1; col <= c + 1; ++col) {
         for (int row = r - 1; row <= r + 1; ++row) {
@@ -101,11 +103,11 @@ void freight_key(bool pick_up) {
     const int x = 8 * found_col + 4, y = 8 * found_row + 3;
     if (pick_up) {
         draw_pattern(blank_pattern, 0, x, y, 0, -1);
-        run.loaded[t] = -1;
+        train.loaded = -1;
         grid_cell(found_col, found_row) = CELL_STATION_BUSY;
     } else {
         draw_pattern(crates_pattern, 3, x, y, 0, -1);
-        run.loaded[t] = 0;
+        train.loaded = 0;
         grid_cell(found_col, found_row) = CELL_STATION;
     }
 }
@@ -122,7 +124,7 @@ void throw_switch(int letter) {
     speaker_tone(SWITCH_CLICK_DIVISOR, switch_click_ms);
 }
 
-void toggle_halted(int t) { run.halted[t] = static_cast<int16_t>(run.halted[t] ? 0 : -1); }
+void toggle_halted(int t) { run.trains[t].halted = static_cast<int16_t>(run.trains[t].halted ? 0 : -1); }
 
 }  // namespace
 

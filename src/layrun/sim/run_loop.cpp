@@ -155,7 +155,7 @@ void advance_clock() {
 
 // Train t crashed: it no longer answers its digit.
 void train_crashed(int t) {
-    run.crashed[t] = -1;
+    run.trains[t].crashed = -1;
     for (uint8_t& s : run.slot_train)
         if (s == t) s = NO_TRAIN;
 }
@@ -167,27 +167,13 @@ void train_crashed(int t) {
 // name the right trains, and two trains crashing in the same tick lower
 // them correctly.
 void remove_train(int gone) {
-    for (int k = gone + 1; k < run.trains_running; ++k) {
-        run.car_counts[k - 1] = run.car_counts[k];
-        run.speed_class[k - 1] = run.speed_class[k];
-        run.countdown[k - 1] = run.countdown[k];
-        run.crashed[k - 1] = run.crashed[k];
-        run.crash_pos[k - 1][0] = run.crash_pos[k][0];
-        run.crash_pos[k - 1][1] = run.crash_pos[k][1];
-        run.halted[k - 1] = run.halted[k];
-        run.loaded[k - 1] = run.loaded[k];
-        for (int c = 0; c < MAX_CARS; ++c) {
-            run.car_pos[c][k - 1][0] = run.car_pos[c][k][0];
-            run.car_pos[c][k - 1][1] = run.car_pos[c][k][1];
-            run.car_dir[c][k - 1] = run.car_dir[c][k];
-        }
-    }
+    for (int k = gone + 1; k < run.trains_running; ++k) run.trains[k - 1] = run.trains[k];
     --run.trains_running;
-    const int last = run.trains_running;
-    run.crashed[last] = 0;
-    run.halted[last] = 0;
-    run.loaded[last] = 0;
-    for (int c = 0; c < MAX_CARS; ++c) run.car_pos[c][last][0] = run.car_pos[c][last][1] = NO_CAR;
+    train_record& last = run.trains[run.trains_running];
+    last.crashed = 0;
+    last.halted = 0;
+    last.loaded = 0;
+    for (auto& xy : last.car_pos) xy[0] = xy[1] = NO_CAR;
     for (uint8_t& s : run.slot_train)
         if (s != NO_TRAIN && s > gone) --s;
     draw_digit(run.trains_running, TRAIN_COUNT_Y);
@@ -201,15 +187,14 @@ void move_trains() {
     int removals[MAX_TRAINS];
     int removal_count = 0;
     for (int t = 0; t < run.trains_running; ++t) {
-        if (run.countdown[t] != 0) {
-            --run.countdown[t];
+        train_record& train = run.trains[t];
+        if (train.countdown != 0) {
+            --train.countdown;
             continue;
         }
-        run.countdown[t] = countdown_of(run.speed_class[t]);
-        if (run.crashed[t]) removals[removal_count++] = t;
-        if (!run.halted[t] &&
-            step_train(t, run.car_counts[t], run.car_pos, run.car_dir, -1, run.crashed, run.crash_pos) != 0)
-            train_crashed(t);
+        train.countdown = countdown_of(train.speed_class);
+        if (train.crashed) removals[removal_count++] = t;
+        if (!train.halted && step_train(train, train.car_count, -1) != 0) train_crashed(t);
     }
     for (int i = 0; i < removal_count; ++i) {
         remove_train(removals[i]);
@@ -239,15 +224,33 @@ namespace {
 
 bool asks_parameters() { return run.mode == RUN_RECORD || run.mode == RUN_MANUAL; }
 
+// Where the recording of `s` placed the cars of every train: the sequence
+// keeps them car-major (car 0 of every train, then car 1, ...).
+void store_start(auto_sequence& s) {
+    for (int c = 0; c < MAX_CARS; ++c) {
+        for (int t = 0; t < MAX_TRAINS; ++t) {
+            const int at = c * MAX_TRAINS + t;
+            s.start_pos[2 * at] = run.trains[t].car_pos[c][0];
+            s.start_pos[2 * at + 1] = run.trains[t].car_pos[c][1];
+            s.start_dir[at] = run.trains[t].car_dir[c];
+        }
+    }
+}
+
 // The trains of a sequence, where its recording placed them.
 void place_recorded_trains(const auto_sequence& s) {
     setmode(display_mode);
     restore_display(layout.screen_image);
-    std::memcpy(run.car_dir, s.start_dir, sizeof run.car_dir);
-    std::memcpy(run.car_pos, s.start_pos, sizeof run.car_pos);
-    for (int c = 0; c < MAX_CARS; ++c)
-        for (int t = 0; t < MAX_TRAINS; ++t)
-            if (run.car_pos[c][t][0] != NO_CAR) toggle_car(run.car_pos[c][t][0], run.car_pos[c][t][1]);
+    for (int c = 0; c < MAX_CARS; ++c) {
+        for (int t = 0; t < MAX_TRAINS; ++t) {
+            const int at = c * MAX_TRAINS + t;
+            int16_t* xy = run.trains[t].car_pos[c];
+            xy[0] = s.start_pos[2 * at];
+            xy[1] = s.start_pos[2 * at + 1];
+            run.trains[t].car_dir[c] = s.start_dir[at];
+            if (xy[0] != NO_CAR) toggle_car(xy[0], xy[1]);
+        }
+    }
 }
 
 void reset_pass() {
@@ -256,10 +259,11 @@ void reset_pass() {
     run.clock_sub = 0;
     run.quit = false;
     for (int t = 0; t < MAX_TRAINS; ++t) {
-        run.crashed[t] = 0;
-        run.crash_pos[t][0] = run.crash_pos[t][1] = 0;
-        run.halted[t] = 0;
-        run.loaded[t] = 0;
+        train_record& train = run.trains[t];
+        train.crashed = 0;
+        train.crash_pos[0] = train.crash_pos[1] = 0;
+        train.halted = 0;
+        train.loaded = 0;
         run.slot_train[t] = NO_TRAIN;
     }
 }
@@ -294,17 +298,23 @@ bool take_parameters(auto_sequence& s) {
     for (int i = 0; i < n; ++i) run.slot_train[i] = static_cast<uint8_t>(i);
 
     if (asks_parameters()) {
-        std::memset(run.car_counts, 0, sizeof run.car_counts);
-        if (ask_car_counts(n, run.car_counts) == CANCELLED) return false;
-        if (run.mode == RUN_RECORD) std::memcpy(s.car_counts, run.car_counts, sizeof run.car_counts);
-        std::memset(run.speed_class, 0, sizeof run.speed_class);
-        if (ask_speed_classes(n, run.speed_class) == CANCELLED) return false;
-        if (run.mode == RUN_RECORD) std::memcpy(s.speed_classes, run.speed_class, sizeof run.speed_class);
+        uint8_t counts[MAX_TRAINS] = {};
+        const int counted = ask_car_counts(n, counts);
+        for (int t = 0; t < MAX_TRAINS; ++t) run.trains[t].car_count = counts[t];
+        if (counted == CANCELLED) return false;
+        if (run.mode == RUN_RECORD) std::memcpy(s.car_counts, counts, sizeof counts);
+        uint8_t classes[MAX_TRAINS] = {};
+        const int classed = ask_speed_classes(n, classes);
+        for (int t = 0; t < MAX_TRAINS; ++t) run.trains[t].speed_class = classes[t];
+        if (classed == CANCELLED) return false;
+        if (run.mode == RUN_RECORD) std::memcpy(s.speed_classes, classes, sizeof classes);
     } else {
-        std::memcpy(run.car_counts, s.car_counts, sizeof run.car_counts);
-        std::memcpy(run.speed_class, s.speed_classes, sizeof run.speed_class);
+        for (int t = 0; t < MAX_TRAINS; ++t) {
+            run.trains[t].car_count = s.car_counts[t];
+            run.trains[t].speed_class = s.speed_classes[t];
+        }
     }
-    for (int t = 0; t < n; ++t) run.countdown[t] = countdown_of(run.speed_class[t]);
+    for (int t = 0; t < n; ++t) run.trains[t].countdown = countdown_of(run.trains[t].speed_class);
     return true;
 }
 
@@ -319,11 +329,8 @@ bool run_pass(auto_sequence& s, bool first_pass, bool* restore) {
 
     *restore = true;
     if (asks_parameters()) {
-        if (place_trains(run.trains_running, run.car_counts, run.car_dir, run.car_pos) != 1) return false;
-        if (run.mode == RUN_RECORD) {
-            std::memcpy(s.start_dir, run.car_dir, sizeof run.car_dir);
-            std::memcpy(s.start_pos, run.car_pos, sizeof run.car_pos);
-        }
+        if (place_trains(run.trains_running, run.trains) != 1) return false;
+        if (run.mode == RUN_RECORD) store_start(s);
     } else {
         place_recorded_trains(s);
     }
@@ -359,8 +366,8 @@ int run_simulation(int mode, auto_sequence& sequence) {
     run.ticks_run = 0;
     int result = 1;
     run.train_digit = 0;
-    for (auto& car : run.car_pos)
-        for (auto& xy : car) xy[0] = xy[1] = NO_CAR;
+    for (train_record& train : run.trains)
+        for (auto& xy : train.car_pos) xy[0] = xy[1] = NO_CAR;
     std::memcpy(screen_backup, layout.screen_image, sizeof screen_backup);
     std::memcpy(saved_grid, layout.track_grid, sizeof saved_grid);
 

@@ -12,26 +12,16 @@ constexpr int LAYOUT_SPEEDS = 4;  // 1 Slowest, 2 Slow, 3 Fast, 4 Fastest
 
 // Everything of a run that lasts from one tick to the next. run_simulation
 // sets it up at the start of the run and of each pass; placement fills the
-// train set, the tick loop and the operator's keys change it. The tables by
-// train hold trains 0 .. trains_running - 1: a train taken out of the run
-// moves the trains after it down one index.
+// train set, the tick loop and the operator's keys change it. The trains
+// running are trains 0 .. trains_running - 1: a train taken out of the run
+// moves the trains after it down one index, each record as a whole.
 struct run_state {
     int mode = RUN_MANUAL;               // RUN_RECORD .. RUN_MANUAL
     int layout_speed = LAYOUT_SPEEDS;    // 1 Slowest .. LAYOUT_SPEEDS Fastest
     int trains_running = 0;              // the number of trains still in the run
 
-    // The train set: where each car stands and heads, whether each train has
-    // crashed (0 or -1) and where.
-    car_pos_table car_pos;
-    car_dir_table car_dir;
-    train_flags crashed;
-    train_points crash_pos;
-
-    uint8_t car_counts[MAX_TRAINS];
-    uint8_t speed_class[MAX_TRAINS];     // 1 Switcher .. SPEED_CLASSES Express
-    int16_t countdown[MAX_TRAINS];       // ticks until the train's next move
-    train_flags halted;                  // 0, or -1 when stopped by the operator
-    train_flags loaded;                  // 0, or -1 when the train carries freight
+    // The train set: each train's cars and what the run keeps of it.
+    train_record trains[MAX_TRAINS];
     uint8_t slot_train[MAX_TRAINS];      // the train that train digit k + 1 names, or NO_TRAIN
     int train_digit = 0;                 // the whole key code typed (or replayed) after the current train key
     bool quit = false;                   // the pass ends at the next tick
@@ -78,10 +68,10 @@ int ask_train_count();                           // 1..MAX_TRAINS
 int ask_car_counts(int n, uint8_t* counts);      // 0 when counts[0 .. n - 1] (1..MAX_CARS) are filled
 int ask_speed_classes(int n, uint8_t* classes);  // 0 when classes[0 .. n - 1] (1..SPEED_CLASSES) are filled
 
-// Puts trains 0 .. n - 1 on the layout with the cursor or the mouse: 1 when
-// all stand on the layout (the screen stays in graphics mode), -1 on Esc
-// (text mode).
-int place_trains(int n, const uint8_t* car_counts, car_dir_table& dirs, car_pos_table& positions);
+// Puts trains 0 .. n - 1 of `trains`, of their car_count cars, on the layout
+// with the cursor or the mouse: 1 when all stand on the layout (the screen
+// stays in graphics mode), -1 on Esc (text mode).
+int place_trains(int n, train_record* trains);
 // "Place Train # " and the digit of train i + 1.
 using place_prompt_text = char[16];
 void place_prompt(place_prompt_text& text, int i);
