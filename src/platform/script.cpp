@@ -74,21 +74,116 @@ int script_key_code(const std::string& name) {
     return -1;
 }
 
-bool parse_script(const std::string& text, script* out, std::string* error) {
-    int line_no = 0;
+namespace {
+
+// The events parsed so far, and when the next comes: SCRIPT_EVENT_GAP_MS
+// after the last, plus the waits since.
+struct script_parse {
+    script* out;
     int64_t last = 0;
     int64_t pending_wait = 0;
-    out->events.clear();
-    auto fail = [&](const std::string& what) {
-        *error = "line " + std::to_string(line_no) + ": " + what;
-        return false;
-    };
-    auto add = [&](script_event e) {
+
+    void add(script_event e) {
         last += SCRIPT_EVENT_GAP_MS + pending_wait;
         pending_wait = 0;
         e.time_ms = last;
         out->events.push_back(e);
-    };
+    }
+};
+
+// A verb's parser: `w` the words after the verb, `args` the rest of the line
+// as written. Returns "" when the line is taken, else what is wrong with it.
+using verb_parser = std::string (*)(script_parse& p, const std::vector<std::string>& w, const std::string& args);
+
+std::string parse_key(script_parse& p, const std::vector<std::string>& w, const std::string&) {
+    if (w.empty() || w.size() > 2) return "key wants a key and an optional count";
+    int code = script_key_code(w[0]);
+    if (code < 0) return "unknown key '" + w[0] + "'";
+    long n = 1;
+    if (w.size() == 2 && !parse_number(w[1], 1, 100000, &n)) return "bad count '" + w[1] + "'";
+    for (long i = 0; i < n; ++i) p.add(script_event{script_event::KEY, 0, code, 0, {}});
+    return "";
+}
+
+std::string parse_type(script_parse& p, const std::vector<std::string>&, const std::string& args) {
+    if (args.empty()) return "type wants some text";
+    for (char c : args) p.add(script_event{script_event::KEY, 0, static_cast<unsigned char>(c), 0, {}});
+    return "";
+}
+
+// mouse at X Y, mouse move DX DY.
+std::string parse_mouse_place(script_parse& p, const std::vector<std::string>& w, const std::string& what) {
+    const bool at = what == "at";
+    long a = 0, b = 0;
+    long lo = at ? 0 : -32768, hx = at ? 319 : 32767, hy = at ? 199 : 32767;
+    if (w.size() != 3 || !parse_number(w[1], lo, hx, &a) || !parse_number(w[2], lo, hy, &b))
+        return at ? "mouse at wants X 0..319 and Y 0..199" : "mouse move wants DX and DY";
+    p.add(script_event{at ? script_event::MOUSE_AT : script_event::MOUSE_MOVE, 0, static_cast<int>(a),
+                       static_cast<int>(b), {}});
+    return "";
+}
+
+// mouse down, up or click, left or right.
+std::string parse_mouse_button(script_parse& p, const std::vector<std::string>& w, const std::string& what) {
+    int b = w.size() == 2 ? button_of(w[1]) : -1;
+    if (b < 0) return "mouse " + what + " wants left or right";
+    p.add(script_event{what == "up" ? script_event::MOUSE_UP : script_event::MOUSE_DOWN, 0, b, 0, {}});
+    if (what == "click")
+        p.out->events.push_back(script_event{script_event::MOUSE_UP, p.last + SCRIPT_CLICK_HOLD_MS, b, 0, {}});
+    return "";
+}
+
+std::string parse_mouse(script_parse& p, const std::vector<std::string>& w, const std::string&) {
+    if (w.empty()) return "mouse wants at, move, down, up or click";
+    const std::string what = lower(w[0]);
+    if (what == "at" || what == "move") return parse_mouse_place(p, w, what);
+    if (what == "down" || what == "up" || what == "click") return parse_mouse_button(p, w, what);
+    return "unknown mouse event '" + w[0] + "'";
+}
+
+std::string parse_wait(script_parse& p, const std::vector<std::string>& w, const std::string&) {
+    long ms = 0;
+    if (w.size() != 1 || !parse_number(w[0], 0, 1000000000L, &ms)) return "wait wants milliseconds";
+    p.pending_wait += ms;
+    return "";
+}
+
+std::string parse_dump(script_parse& p, const std::vector<std::string>&, const std::string& args) {
+    if (args.empty()) return "dump wants a file name";
+    p.add(script_event{script_event::DUMP, 0, 0, 0, args});
+    return "";
+}
+
+std::string parse_close(script_parse& p, const std::vector<std::string>& w, const std::string&) {
+    if (!w.empty()) return "close wants nothing after it";
+    p.add(script_event{script_event::CLOSE, 0, 0, 0, {}});
+    return "";
+}
+
+const struct {
+    const char* verb;
+    verb_parser parse;
+} verbs[] = {
+    {"key", parse_key},   {"type", parse_type}, {"mouse", parse_mouse},
+    {"wait", parse_wait}, {"dump", parse_dump}, {"close", parse_close},
+};
+
+// One event line without its leading blanks: "" when taken, else what is wrong.
+std::string parse_line(script_parse& p, const std::string& rest) {
+    size_t sp = rest.find(' ');
+    std::string verb = lower(rest.substr(0, sp));
+    std::string args = sp == std::string::npos ? "" : rest.substr(sp + 1);
+    for (const auto& v : verbs)
+        if (verb == v.verb) return v.parse(p, words_of(args), args);
+    return "unknown event '" + verb + "'";
+}
+
+}  // namespace
+
+bool parse_script(const std::string& text, script* out, std::string* error) {
+    int line_no = 0;
+    out->events.clear();
+    script_parse p{out};
     // One line at each line feed; after a last line feed there is none.
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
@@ -101,58 +196,14 @@ bool parse_script(const std::string& text, script* out, std::string* error) {
         if (first == std::string::npos || line[first] == '#') continue;
         // An event line is text: a zero byte would end a name or a number
         // early, and typed as a key the keyboard buffer would drop it.
-        if (line.find('\0') != std::string::npos) return fail("a zero byte in the line");
-        std::string rest = line.substr(first);
-        size_t sp = rest.find(' ');
-        std::string verb = lower(rest.substr(0, sp));
-        std::string args = sp == std::string::npos ? "" : rest.substr(sp + 1);
-        const std::vector<std::string> w = words_of(args);
-        if (verb == "key") {
-            if (w.empty() || w.size() > 2) return fail("key wants a key and an optional count");
-            int code = script_key_code(w[0]);
-            if (code < 0) return fail("unknown key '" + w[0] + "'");
-            long n = 1;
-            if (w.size() == 2 && !parse_number(w[1], 1, 100000, &n)) return fail("bad count '" + w[1] + "'");
-            for (long i = 0; i < n; ++i) add(script_event{script_event::KEY, 0, code, 0, {}});
-        } else if (verb == "type") {
-            if (args.empty()) return fail("type wants some text");
-            for (char c : args) add(script_event{script_event::KEY, 0, static_cast<unsigned char>(c), 0, {}});
-        } else if (verb == "mouse") {
-            if (w.empty()) return fail("mouse wants at, move, down, up or click");
-            std::string what = lower(w[0]);
-            if (what == "at" || what == "move") {
-                long a = 0, b = 0;
-                long lo = what == "at" ? 0 : -32768, hx = what == "at" ? 319 : 32767, hy = what == "at" ? 199 : 32767;
-                if (w.size() != 3 || !parse_number(w[1], lo, hx, &a) || !parse_number(w[2], lo, hy, &b))
-                    return fail(what == "at" ? "mouse at wants X 0..319 and Y 0..199" : "mouse move wants DX and DY");
-                add(script_event{what == "at" ? script_event::MOUSE_AT : script_event::MOUSE_MOVE, 0,
-                                 static_cast<int>(a), static_cast<int>(b), {}});
-            } else if (what == "down" || what == "up" || what == "click") {
-                int b = w.size() == 2 ? button_of(w[1]) : -1;
-                if (b < 0) return fail("mouse " + what + " wants left or right");
-                add(script_event{what == "up" ? script_event::MOUSE_UP : script_event::MOUSE_DOWN, 0, b, 0, {}});
-                if (what == "click") {
-                    script_event release{script_event::MOUSE_UP, last + SCRIPT_CLICK_HOLD_MS, b, 0, {}};
-                    out->events.push_back(release);
-                }
-            } else {
-                return fail("unknown mouse event '" + w[0] + "'");
-            }
-        } else if (verb == "wait") {
-            long ms = 0;
-            if (w.size() != 1 || !parse_number(w[0], 0, 1000000000L, &ms)) return fail("wait wants milliseconds");
-            pending_wait += ms;
-        } else if (verb == "dump") {
-            if (args.empty()) return fail("dump wants a file name");
-            add(script_event{script_event::DUMP, 0, 0, 0, args});
-        } else if (verb == "close") {
-            if (!w.empty()) return fail("close wants nothing after it");
-            add(script_event{script_event::CLOSE, 0, 0, 0, {}});
-        } else {
-            return fail("unknown event '" + verb + "'");
+        const std::string wrong =
+            line.find('\0') != std::string::npos ? "a zero byte in the line" : parse_line(p, line.substr(first));
+        if (!wrong.empty()) {
+            *error = "line " + std::to_string(line_no) + ": " + wrong;
+            return false;
         }
     }
-    out->end_ms = last + SCRIPT_EVENT_GAP_MS + pending_wait;
+    out->end_ms = p.last + SCRIPT_EVENT_GAP_MS + p.pending_wait;
     return true;
 }
 
