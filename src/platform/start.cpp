@@ -71,7 +71,10 @@ bool parse_int(const char* s, int* out) {
 backend& machine_backend() { return *the_backend; }
 const platform_options& machine_options() { return options; }
 
-void platform_start(int argc, char** argv, const char* program) {
+namespace {
+
+// Every part of the machine as at power-on, and no options yet.
+void power_on(const char* program) {
     delete the_backend;
     the_backend = nullptr;
     options = platform_options{};
@@ -87,50 +90,56 @@ void platform_start(int argc, char** argv, const char* program) {
     dos_files_start();
     printer_start();
     recording_reset();
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) option_error(program, std::string(name) + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--headless") {
-            options.headless = true;
-        } else if (a == "--script") {
-            options.script = value("--script");
-        } else if (a == "--scale") {
-            const char* v = value("--scale");
-            if (!parse_int(v, &options.scale) || options.scale < 1 || options.scale > 16)
-                option_error(program, std::string("--scale wants a whole number from 1 to 16, not '") + v + "'");
-        } else if (a == "--fullscreen") {
-            options.fullscreen = true;
-        } else if (a == "--no-mouse") {
-            options.no_mouse = true;
-        } else if (a == "--mouse-sensitivity") {
-            const char* v = value("--mouse-sensitivity");
-            if (!parse_int(v, &options.mouse_sensitivity) || options.mouse_sensitivity < 1 ||
-                options.mouse_sensitivity > 1000)
-                option_error(program, std::string("--mouse-sensitivity wants a percentage from 1 to 1000, not '") + v + "'");
-        } else if (a == "--sound-log") {
-            options.sound_log = value("--sound-log");
-        } else if (a == "--drive") {
-            std::string why;
-            if (!dos_map_drive(value("--drive"), &why)) option_error(program, why);
-        } else if (a == "--printer") {
-            std::string why;
-            if (!printer_set_destination(value("--printer"), &why)) option_error(program, why);
-        } else if (a == "--record") {
-            options.record = value("--record");
-            if (options.record.empty()) option_error(program, "--record needs a file name");
-        } else if (a == "--no-samples") {
-            no_samples = true;
-        } else if (a == "--help" || a == "-h") {
-            usage(stdout, program);
-            std::exit(0);
-        } else {
-            option_error(program, "unknown option '" + a + "'");
-        }
+}
+
+// Option `a` at argv[*i], with its value after it when it takes one (*i then
+// moves past the value).
+void take_option(const std::string& a, int argc, char** argv, int* i, const char* program) {
+    auto value = [&](const char* name) -> const char* {
+        if (*i + 1 >= argc) option_error(program, std::string(name) + " needs a value");
+        return argv[++*i];
+    };
+    if (a == "--headless") {
+        options.headless = true;
+    } else if (a == "--script") {
+        options.script = value("--script");
+    } else if (a == "--scale") {
+        const char* v = value("--scale");
+        if (!parse_int(v, &options.scale) || options.scale < 1 || options.scale > 16)
+            option_error(program, std::string("--scale wants a whole number from 1 to 16, not '") + v + "'");
+    } else if (a == "--fullscreen") {
+        options.fullscreen = true;
+    } else if (a == "--no-mouse") {
+        options.no_mouse = true;
+    } else if (a == "--mouse-sensitivity") {
+        const char* v = value("--mouse-sensitivity");
+        if (!parse_int(v, &options.mouse_sensitivity) || options.mouse_sensitivity < 1 ||
+            options.mouse_sensitivity > 1000)
+            option_error(program, std::string("--mouse-sensitivity wants a percentage from 1 to 1000, not '") + v + "'");
+    } else if (a == "--sound-log") {
+        options.sound_log = value("--sound-log");
+    } else if (a == "--drive") {
+        std::string why;
+        if (!dos_map_drive(value("--drive"), &why)) option_error(program, why);
+    } else if (a == "--printer") {
+        std::string why;
+        if (!printer_set_destination(value("--printer"), &why)) option_error(program, why);
+    } else if (a == "--record") {
+        options.record = value("--record");
+        if (options.record.empty()) option_error(program, "--record needs a file name");
+    } else if (a == "--no-samples") {
+        no_samples = true;
+    } else if (a == "--help" || a == "-h") {
+        usage(stdout, program);
+        std::exit(0);
+    } else {
+        option_error(program, "unknown option '" + a + "'");
     }
-    // A test seam: the display's refresh rate to pace to (backend.h).
+}
+
+// The options that only go together, and the refresh rate from the environment.
+void check_options(const char* program) {
+    // A test seam: the display's refresh rate to pace to (platform_options.h).
     if (const char* hz = std::getenv("LAYRUN_REFRESH_HZ")) {
         if (!parse_int(hz, &options.refresh_hz) || options.refresh_hz < 1 || options.refresh_hz > 1000)
             option_error(program, std::string("LAYRUN_REFRESH_HZ wants a whole number from 1 to 1000, not '") + hz + "'");
@@ -139,6 +148,14 @@ void platform_start(int argc, char** argv, const char* program) {
         option_error(program, "--headless needs --script FILE: without a window the script is the only input");
     if (!options.sound_log.empty() && !options.headless)
         option_error(program, "--sound-log needs --headless");
+}
+
+}  // namespace
+
+void platform_start(int argc, char** argv, const char* program) {
+    power_on(program);
+    for (int i = 1; i < argc; ++i) take_option(argv[i], argc, argv, &i, program);
+    check_options(program);
 #ifdef __EMSCRIPTEN__
     // In the browser the page's canvas is the window.
     the_backend = options.headless ? make_headless_backend(options) : make_web_backend(options);
