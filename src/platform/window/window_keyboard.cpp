@@ -138,82 +138,98 @@ int cp437_code(uint32_t cp) {
     return 0;
 }
 
-}  // namespace
+// The modifiers as the PC knows them.
+struct key_mods {
+    bool shift, ctrl, alt;
+};
 
-key_result translate_key(const SDL_Keysym& k, int* code) {
-    SDL_Scancode sc = k.scancode;
-    Uint16 mod = k.mod;
-    bool shift = mod & KMOD_SHIFT;
-    bool ctrl = mod & KMOD_CTRL;
+key_mods mods_of(Uint16 mod) {
+    key_mods m{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, false};
     // Only the left Alt is Alt: the right one is AltGr on many layouts and
     // types characters.
-    bool alt = (mod & KMOD_LALT) && !(mod & (KMOD_RALT | KMOD_MODE));
-    if (ctrl && (mod & (KMOD_ALT | KMOD_MODE))) {
+    m.alt = (mod & KMOD_LALT) && !(mod & (KMOD_RALT | KMOD_MODE));
+    if (m.ctrl && (mod & (KMOD_ALT | KMOD_MODE))) {
         // Ctrl+Alt: AltGr on some systems; leave it to text input.
-        ctrl = false;
-        alt = false;
+        m.ctrl = false;
+        m.alt = false;
     }
+    return m;
+}
 
-    char pad_ch = 0;
-    SDL_Scancode pad_nav = SDL_SCANCODE_UNKNOWN;
-    if (keypad(sc, &pad_ch, &pad_nav)) {
-        bool digits = ((mod & KMOD_NUM) != 0) != shift;
-        if (digits && !ctrl && !alt) {
-            *code = static_cast<unsigned char>(pad_ch);
-            return KEY_CODE;
-        }
-        if (pad_nav == SDL_SCANCODE_UNKNOWN) return KEY_NOTHING;
-        sc = pad_nav;
-    }
-
+// The keys that give a code whatever the layout: the navigation keys, the
+// function keys, Enter, Esc, Backspace and Tab. False for any other key.
+bool fixed_key_code(SDL_Scancode sc, const key_mods& m, int* code) {
     nav_key nav{};
     if (navigation(sc, &nav)) {
-        *code = EXT + (ctrl ? nav.ctrl_scan : nav.scan);
-        return KEY_CODE;
+        *code = EXT + (m.ctrl ? nav.ctrl_scan : nav.scan);
+        return true;
     }
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
-        *code = function_key_code(sc - SDL_SCANCODE_F1, shift, ctrl, alt);
-        return KEY_CODE;
+        *code = function_key_code(sc - SDL_SCANCODE_F1, m.shift, m.ctrl, m.alt);
+        return true;
     }
     if (sc == SDL_SCANCODE_F11 || sc == SDL_SCANCODE_F12) {
         int n = sc - SDL_SCANCODE_F11;
-        int base = alt ? 139 : ctrl ? 137 : shift ? 135 : 133;
+        int base = m.alt ? 139 : m.ctrl ? 137 : m.shift ? 135 : 133;
         *code = EXT + base + n;
-        return KEY_CODE;
+        return true;
     }
     switch (sc) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-        *code = ctrl ? 10 : 13;
-        return KEY_CODE;
-    case SDL_SCANCODE_ESCAPE: *code = 27; return KEY_CODE;
-    case SDL_SCANCODE_BACKSPACE: *code = ctrl ? 127 : 8; return KEY_CODE;
-    case SDL_SCANCODE_TAB: *code = shift ? EXT + 15 : 9; return KEY_CODE;
-    default: break;
+        *code = m.ctrl ? 10 : 13;
+        return true;
+    case SDL_SCANCODE_ESCAPE: *code = 27; return true;
+    case SDL_SCANCODE_BACKSPACE: *code = m.ctrl ? 127 : 8; return true;
+    case SDL_SCANCODE_TAB: *code = m.shift ? EXT + 15 : 9; return true;
+    default: return false;
     }
+}
 
-    if (alt) {
+// A key with Alt or Ctrl: the Alt codes of letters and top-row digits, the
+// Ctrl codes of letters; a key with neither is text.
+key_result alt_or_ctrl_key(const SDL_Keysym& k, const key_mods& m, int* code) {
+    if (m.alt) {
         int letter = key_letter(k);
         if (letter >= 0) {
             *code = alt_letter_code(letter);
             return KEY_CODE;
         }
-        int digit = key_top_digit(sc);
+        int digit = key_top_digit(k.scancode);
         if (digit >= 0) {
             *code = alt_digit_code(digit);
             return KEY_CODE;
         }
         return KEY_NOTHING;   // no Alt code: and no character either
     }
-    if (ctrl) {
+    if (m.ctrl) {
         int letter = key_letter(k);
         if (letter >= 0) {
-            *code = ctrl_letter_code(letter, shift);
+            *code = ctrl_letter_code(letter, m.shift);
             return KEY_CODE;
         }
-        return KEY_TEXT;
     }
     return KEY_TEXT;
+}
+
+}  // namespace
+
+key_result translate_key(const SDL_Keysym& k, int* code) {
+    SDL_Scancode sc = k.scancode;
+    const key_mods m = mods_of(k.mod);
+    char pad_ch = 0;
+    SDL_Scancode pad_nav = SDL_SCANCODE_UNKNOWN;
+    if (keypad(sc, &pad_ch, &pad_nav)) {
+        bool digits = ((k.mod & KMOD_NUM) != 0) != m.shift;
+        if (digits && !m.ctrl && !m.alt) {
+            *code = static_cast<unsigned char>(pad_ch);
+            return KEY_CODE;
+        }
+        if (pad_nav == SDL_SCANCODE_UNKNOWN) return KEY_NOTHING;
+        sc = pad_nav;
+    }
+    if (fixed_key_code(sc, m, code)) return KEY_CODE;
+    return alt_or_ctrl_key(k, m, code);
 }
 
 std::vector<int> text_key_codes(const char* utf8) {
