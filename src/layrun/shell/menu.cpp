@@ -59,13 +59,70 @@ void close_pulldown(int col, int n, int w) {
 
 void whistle() { speaker_tone(2153, whistle_first_ms + whistle_second_ms); }
 
-void main_menu() {
+namespace {
+
+// Where the bar stands: the menu highlighted, whether its pull-down is open,
+// and the item highlighted there.
+struct bar_state {
     int menu = 0;
     signed char item = 0;
     bool open = false;
-    draw_bar(menu);
+};
+
+// Up and Down in the open pull-down, round from one end to the other.
+void step_item(bar_state& s, int key) {
+    const menu_title& m = menu_titles[s.menu];
+    draw_item(s.menu, s.item, ATTR_NORMAL);
+    if (key == KEY_UP)
+        s.item = static_cast<signed char>(s.item == 0 ? m.items - 1 : s.item - 1);
+    else
+        s.item = static_cast<signed char>(s.item >= m.items - 1 ? 0 : s.item + 1);
+    draw_item(s.menu, s.item, ATTR_REVERSE);
+}
+
+// Left and Right to the next menu, its pull-down closed.
+void step_menu(bar_state& s, int key) {
+    const menu_title& m = menu_titles[s.menu];
+    if (s.open) {
+        close_pulldown(m.column, m.items, m.width);
+        s.open = false;
+    }
+    draw_title(s.menu, ATTR_NORMAL);
+    s.menu = key == KEY_RIGHT ? (s.menu + 1) % MENU_COUNT : (s.menu + MENU_COUNT - 1) % MENU_COUNT;
+    draw_title(s.menu, ATTR_REVERSE);
+}
+
+// Carries out one key of the bar; true when Enter chose the item.
+bool act(bar_state& s, int key) {
+    switch (key) {
+    case KEY_UP:
+        if (s.open) step_item(s, key);
+        return false;
+    case KEY_DOWN:
+        if (s.open) {
+            step_item(s, key);
+        } else {
+            open_pulldown(s.menu);
+            s.open = true;
+            s.item = 0;
+        }
+        return false;
+    case KEY_RIGHT:
+    case KEY_LEFT: step_menu(s, key); return false;
+    case KEY_ENTER: return true;
+    default:
+        // The picture is kept meanwhile; the next tool shows it.
+        if (is_undo_key(key)) undo_command(key, PICTURE_STORED);
+        return false;
+    }
+}
+
+}  // namespace
+
+void main_menu() {
+    bar_state s;
+    draw_bar(s.menu);
     for (;;) {
-        bool selected = false;
         setcurs(26, 1, 0);
         // With the mouse the bar looks at it after a pause, so that its motion
         // adds up; a key ends the pause for its own sake, and the mouse is
@@ -73,54 +130,13 @@ void main_menu() {
         if (using_mouse()) pause_for_key_ms(menu_mouse_pause_ms);
         int key = menu_key();
         flush_mouse_buttons();
-        const menu_title* m = &menu_titles[menu];
-        switch (key) {
-        case KEY_UP:
-            if (open) {
-                draw_item(menu, item, ATTR_NORMAL);
-                item = static_cast<signed char>(item == 0 ? m->items - 1 : item - 1);
-                draw_item(menu, item, ATTR_REVERSE);
-            }
-            break;
-        case KEY_DOWN:
-            if (open) {
-                draw_item(menu, item, ATTR_NORMAL);
-                item = static_cast<signed char>(item >= m->items - 1 ? 0 : item + 1);
-                draw_item(menu, item, ATTR_REVERSE);
-            } else {
-                open_pulldown(menu);
-                open = true;
-                item = 0;
-            }
-            break;
-        case KEY_RIGHT:
-        case KEY_LEFT:
-            if (open) {
-                close_pulldown(m->column, m->items, m->width);
-                open = false;
-            }
-            draw_title(menu, ATTR_NORMAL);
-            menu = key == KEY_RIGHT ? (menu + 1) % MENU_COUNT : (menu + MENU_COUNT - 1) % MENU_COUNT;
-            draw_title(menu, ATTR_REVERSE);
-            break;
-        case KEY_ENTER:
-            selected = true;
-            break;
-        default:
-            // The picture is kept meanwhile; the next tool shows it.
-            if (is_undo_key(key)) undo_command(key, PICTURE_STORED);
-            break;
-        }
-        if (selected) {
-            run_command(menu, item);
-            // A command left with a click (the right button in a tool) must
-            // not see its release chosen in the bar.
-            wait_buttons_up();
-            clear_screen();
-            open = false;
-            menu = 0;
-            item = 0;
-            draw_bar(menu);
-        }
+        if (!act(s, key)) continue;
+        run_command(s.menu, s.item);
+        // A command left with a click (the right button in a tool) must
+        // not see its release chosen in the bar.
+        wait_buttons_up();
+        clear_screen();
+        s = bar_state{};
+        draw_bar(s.menu);
     }
 }
