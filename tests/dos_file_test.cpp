@@ -2,6 +2,7 @@
 #include "fault_injection.h"
 #include "harness.h"
 #include "platform/dos_file.h"
+#include "platform/fault_seam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the tests that make the disk fail through the fault seam of
-// platform/dos_file.h: the faults of a case, the steps of writing one file,
+// platform/fault_seam.h: the faults of a case, the steps of writing one file,
 // the environment that hands faults (or a kill point) to a program run as its
 // own process, and what a folder holds afterwards; and a layrun started for
 // such a test.
@@ -8,6 +8,7 @@
 #include "layrun/screen/screen.h"
 #include "layrun/shell/startup.h"
 #include "platform/dos_file.h"
+#include "platform/fault_seam.h"
 
 #include <gtest/gtest.h>
 

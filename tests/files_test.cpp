@@ -12,6 +12,7 @@
 #include "layrun/shell/startup.h"
 #include "layrun/sim/auto_run.h"
 #include "platform/dos_file.h"
+#include "platform/fault_seam.h"
 
 #include <gtest/gtest.h>
 

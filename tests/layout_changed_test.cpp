@@ -13,6 +13,7 @@
 #include "layrun/config/settings.h"
 #include "layrun/files/layout_file.h"
 #include "platform/dos_file.h"
+#include "platform/fault_seam.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Every reader against a failing disk: a read fails at the start, in the
-// middle and at the end of each file (the fault seam of platform/dos_file.h),
+// middle and at the end of each file (the fault seam of platform/fault_seam.h),
 // and each case checks that the program does what it does for a file it
 // cannot use, that the file is left alone, and that the next command reads
 // it. pixedit's review and the copy behind pixsmith's append are read-fault

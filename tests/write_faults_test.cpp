@@ -1,5 +1,5 @@
 // Every writer against a failing disk: each step of writing its files fails
-// in turn (the fault seam of platform/dos_file.h), and each case checks that
+// in turn (the fault seam of platform/fault_seam.h), and each case checks that
 // the file that was there is byte for byte as it was (or still absent), that
 // no temporary file is left in the folder, that the user sees what the
 // program says about a failed write, and that the next command works.
