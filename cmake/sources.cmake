@@ -6,6 +6,8 @@
 set(PLATFORM_MACHINE_SOURCES
   src/platform/clock.cpp
   src/platform/dos_file.cpp
+  src/platform/dos_names.cpp
+  src/platform/dos_search.cpp
   src/platform/dump.cpp
   src/platform/fault_seam.cpp
   src/platform/file_commit.cpp
