@@ -11,6 +11,7 @@ set(PLATFORM_MACHINE_SOURCES
   src/platform/dump.cpp
   src/platform/fault_seam.cpp
   src/platform/file_commit.cpp
+  src/platform/file_tidy.cpp
   src/platform/host_paths.cpp
   src/platform/host_signals.cpp
   src/platform/keyboard.cpp
