@@ -171,7 +171,7 @@ void box_command(paint_state& s) {
 }
 
 // The panel: the pen, up, and the colours.
-void draw_panel() {
+void draw_paint_panel() {
     draw_pattern(pen_up_icon, 3, ICON_X, ICON_Y, 0, 0);
     draw_colour_swatches();
 }
@@ -254,7 +254,7 @@ void paint_tool() {
     load_brush(0);
     paint_colour = 1;
     paint_state s;
-    enter_picture(draw_panel);
+    enter_picture(draw_paint_panel);
     for (bool done = false; !done;) {
         const bool button = using_mouse() && mouse_button_event();
         if (kbhit() || button) {
