@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/machine_feed.h"
+#include "platform/mouse.h"
 #include "platform/script_player.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,49 @@ TEST(RealTimeScript, ADumpAfterAMouseEventWaitsForTheDriverToBeRead) {
     EXPECT_EQ(player.wake_ms(5000, 6000), INT64_MAX) << "nothing but the program can let it go";
     player.input_wanted(5000);
     EXPECT_EQ(dumps.size(), 2u);
+}
+
+// The pointer's places in real time: one that comes late, while the program
+// is at work, behind a place it has not looked at waits for it to look (and
+// the events after it keep their distance); one that comes while the
+// program waits is applied at its time, as in virtual time.
+TEST(RealTimeScript, AMotionLateBehindAnUnreadOneWaitsForTheProgramToLook) {
+    start_machine("wait 100000\n");
+    int ax = 0, bx = 0, cx = 0, dx = 0;
+    mouse_driver_call(&ax, &bx, &cx, &dx);   // the program uses the mouse
+    dumps.clear();
+    // motions at 20, 40 and 60, a key at 80
+    script_player player(parsed("mouse at 10 10\nmouse at 20 10\nmouse at 30 10\nkey a\n"), note_dump,
+                         script_player::REAL_TIME);
+    auto driver_x = [] {
+        int x = 0, y = 0;
+        machine_mouse_position(&x, &y);
+        return x / 2;
+    };
+    player.input_wanted(20);
+    EXPECT_EQ(driver_x(), 10);
+    player.wait_ended();
+    player.mouse_read();        // the program looks at the first place
+    player.apply_due(300);      // then works past the second's and the third's times
+    EXPECT_EQ(driver_x(), 20) << "the second place comes, late";
+    EXPECT_EQ(player.wake_ms(300, 1000), 40 + SCRIPT_MOUSE_UNREAD_MS) << "the third waits for a look, or as long as it may";
+    player.apply_due(400);
+    EXPECT_EQ(driver_x(), 20) << "the third waits until the program has looked at the second";
+    player.mouse_read();
+    player.apply_due(500);
+    EXPECT_EQ(driver_x(), 30);
+    EXPECT_EQ(player.next_event_ms(), 520) << "the key keeps its distance from the place held";
+    player.apply_due(520);
+    EXPECT_TRUE(machine_key_waiting());
+    while (machine_key_waiting()) dos_direct_input();
+
+    // Places that come while the program waits are applied at their times,
+    // whether it looked at the one before or not.
+    script_player waiting(parsed("mouse at 10 10\nmouse at 20 10\n"), note_dump, script_player::REAL_TIME);
+    waiting.program_waits();
+    waiting.apply_due(20);
+    waiting.apply_due(40);
+    EXPECT_EQ(driver_x(), 20);
 }
 
 }  // namespace

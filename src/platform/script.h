@@ -34,6 +34,11 @@ constexpr int SCRIPT_CLICK_HOLD_MS = 10;
 // up to this long after the last event (the program may not use the mouse).
 constexpr int SCRIPT_MOUSE_UNREAD_MS = 1000;
 
+// In real time, an event applied more than this after its time came while
+// the program was at work, not waiting (a wait wakes for the script's
+// events at their times).
+constexpr int SCRIPT_LATE_MS = 10;
+
 struct script {
     std::vector<script_event> events;
     int64_t end_ms = SCRIPT_EVENT_GAP_MS;   // when the event after the last would come

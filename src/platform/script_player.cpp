@@ -24,13 +24,27 @@ bool script_player::dump_held(int64_t now_ms) const {
     return (kind == script_event::DUMP || kind == script_event::CLOSE) && !dump_may_go(now_ms);
 }
 
+static bool is_motion(script_event::kind_t kind) { return kind == script_event::MOUSE_AT || kind == script_event::MOUSE_MOVE; }
+
+bool script_player::motion_held(int64_t now_ms) const {
+    if (clock_ != REAL_TIME || !events_left() || !motion_unread_ || !machine_mouse_in_use()) return false;
+    const int64_t due_ms = next_event_ms();
+    return is_motion(script_.events[next_].kind) && due_ms <= now_ms && now_ms - due_ms > SCRIPT_LATE_MS &&
+           now_ms < last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS;
+}
+
 bool script_player::apply_due(int64_t now_ms) {
     bool applied = false;
     while (events_left() && next_event_ms() <= now_ms) {
         const script_event& e = script_.events[next_];
         if (dump_held(now_ms)) break;
-        if (clock_ == REAL_TIME && (e.kind == script_event::DUMP || e.kind == script_event::CLOSE))
+        if (motion_held(now_ms)) {
+            motion_waited_ = true;
+            break;
+        }
+        if (clock_ == REAL_TIME && (e.kind == script_event::DUMP || e.kind == script_event::CLOSE || motion_waited_))
             delay_ms_ += now_ms - next_event_ms();
+        motion_waited_ = false;
         ++next_;
         apply(e);
         applied = true;
@@ -50,6 +64,9 @@ void script_player::input_wanted(int64_t now_ms) {
 
 int64_t script_player::wake_ms(int64_t now_ms, int64_t until_ms) const {
     if (!events_left()) return until_ms >= WAIT_FOREVER ? end_ms() : INT64_MAX;
+    // A held motion goes once the program looks at the driver, which it does
+    // outside its waits, or when it has waited unread as long as it may.
+    if (motion_held(now_ms)) return last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS;
     if (!dump_held(now_ms)) return next_event_ms();
     // A held dump goes when the program waits with the buffer empty; while
     // it waits, only an unread mouse event can still hold it, until its time.
@@ -62,6 +79,7 @@ void script_player::apply(const script_event& e) {
     if (e.kind != script_event::KEY && e.kind != script_event::DUMP && e.kind != script_event::CLOSE) {
         mouse_unread_ = true;
         last_mouse_ms_ = e.time_ms + delay_ms_;
+        if (is_motion(e.kind)) motion_unread_ = true;
     }
     switch (e.kind) {
     case script_event::KEY: machine_push_key(e.a); break;

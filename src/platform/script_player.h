@@ -22,6 +22,16 @@
 // The events after it keep their distance from it: they are put off by as
 // long as the dump waited. A `close` waits the same way, so that the
 // question it may bring comes where the script means it.
+//
+// The pointer's motions are not counted by the driver as its buttons are: a
+// place the program has not looked at is gone once the pointer moves on. In
+// virtual time the program's work takes no time, so it looks at each place
+// a script puts the pointer; in real time a motion that comes late (its time
+// passed while the program was at work: SCRIPT_LATE_MS) behind one the
+// program has not yet asked the driver about waits until it has (or for
+// SCRIPT_MOUSE_UNREAD_MS, while the program uses the mouse), and the
+// events after it are put off by as long, as after a dump. A motion that
+// comes while the program waits is applied at its time, as in virtual time.
 #include "backend.h"
 #include "script.h"
 
@@ -67,7 +77,7 @@ public:
     // program asks again and the run ends.
     bool end_due(int64_t now_ms, int64_t until_ms) const { return until_ms >= WAIT_FOREVER && ended(now_ms); }
     // The program asked the driver for its buttons, position or motion.
-    void mouse_read() { mouse_unread_ = false; }
+    void mouse_read() { mouse_unread_ = motion_unread_ = false; }
 
 private:
     void apply(const script_event& e);
@@ -76,6 +86,8 @@ private:
     bool dump_may_go(int64_t now_ms) const;
     // A dump is due but held (real time).
     bool dump_held(int64_t now_ms) const;
+    // A motion is due but held behind one the program has not looked at (real time).
+    bool motion_held(int64_t now_ms) const;
 
     script script_;
     void (*dump_)(const std::string& file);
@@ -86,4 +98,6 @@ private:
     bool waiting_ = false;        // the program waits and lets time pass (real time)
     bool mouse_unread_ = false;   // a mouse event the program has not asked the driver about
     int64_t last_mouse_ms_ = 0;   // with delay_ms_ as it was then
+    bool motion_unread_ = false;  // a motion the program has not asked the driver about
+    bool motion_waited_ = false;  // the next motion was held (real time)
 };
