@@ -1,5 +1,9 @@
 // The menu bar, driven through the real program with scripts and dumps.
 #include "harness.h"
+#include "layrun/shell/menu.h"
+#include "layrun/shell/startup.h"
+#include "layrun/shell/title.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +160,40 @@ TEST(ScriptEnd, ComesAfterTheProgramHasReadTheLastMouseEvent) {
     auto unread = run("mouse click left\n");
     EXPECT_EQ(unread.status, 3);
     EXPECT_NE(unread.err.find("input script ended"), std::string::npos);
+}
+
+// What the program says it shows (the page's label of its canvas) at the
+// end of a script: the title, the bar with its highlighted title, an open
+// pull-down with its highlighted item, a command running, and the bar again
+// after a command.
+TEST(MenuBar, SaysWhatItShows) {
+    const struct {
+        const char* script;
+        const char* shown;
+    } cases[] = {
+        {"", "the title screen"},
+        {"key Space\n", "the menu bar: Info"},
+        {"key Space\nkey Left\n", "the menu bar: Library"},
+        {"key Space\nkey Right\nkey Down\nkey Down\n", "the File menu: Save"},
+        // The one item whose text has no blank after it.
+        {"key Space\nkey Right\nkey Down\nkey Down 4\n", "the File menu: Print"},
+        {"key Space\nkey Right 2\nkey Down\nkey Enter\n", "Create > Layout"},
+        {"key Space\nkey Right 2\nkey Down\nkey Enter\nkey Esc\n", "the menu bar: Info"},
+        {"key Space\nkey Left\nkey Down\nkey Up\nkey Enter\n", "Library > Loco 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        start_machine(c.script);
+        platform_showing("");
+        try {
+            load_settings();
+            title_screen();
+            main_menu();
+        } catch (const program_exit& e) {
+            EXPECT_EQ(e.status, 3);
+        }
+        EXPECT_STREQ(platform_shown(), c.shown);
+    }
 }
 
 }  // namespace

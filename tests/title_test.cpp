@@ -132,12 +132,12 @@ TEST(TitlePicture, PromptShowsWhereTheSourcePutsIt) {
     EXPECT_EQ(wrong, 0);
 }
 
-// The icon file as RGBA rows; empty when it is not a 64 x 64 PNG.
-std::vector<uint8_t> read_icon(const std::string& path) {
+// An icon file as RGBA rows; empty when it is not a PNG of `side` x `side`.
+std::vector<uint8_t> read_icon(const std::string& path, unsigned side = 64) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    if (image.width != 64 || image.height != 64) {
+    if (image.width != side || image.height != side) {
         png_image_free(&image);
         return {};
     }
@@ -172,6 +172,24 @@ TEST(TitlePicture, IconIsTheSourcesSquareInCgaColours) {
     EXPECT_GT(transparent, 0) << "the rounded corners";
     EXPECT_EQ(rgba[3], 0) << "the top left corner is transparent";
     EXPECT_EQ(rgba[(32 * 64 + 32) * 4 + 3], 255) << "the middle is not";
+}
+
+// The web page's icons are the icon, each of its pixels a square.
+TEST(TitlePicture, WebIconsAreTheIconEnlarged) {
+    const std::vector<uint8_t> icon = read_icon(title_dir + "/layrun.png");
+    ASSERT_EQ(icon.size(), 64u * 64u * 4u);
+    for (unsigned n : {3u, 8u}) {
+        const unsigned side = 64 * n;
+        SCOPED_TRACE(side);
+        const std::vector<uint8_t> big = read_icon(title_dir + "/layrun-" + std::to_string(side) + ".png", side);
+        ASSERT_EQ(big.size(), side * side * 4u);
+        int wrong = 0;
+        for (unsigned y = 0; y < side; ++y)
+            for (unsigned x = 0; x < side; ++x)
+                for (unsigned k = 0; k < 4; ++k)
+                    wrong += big[(y * side + x) * 4 + k] != icon[((y / n) * 64 + x / n) * 4 + k];
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // ---------------------------------------------------------------- mktitle
@@ -237,6 +255,7 @@ TEST(Mktitle, DrawsASmallSourceIntoBothFiles) {
     };
     for (const auto& c : cases) EXPECT_EQ(p[c.y][c.x], c.colour) << c.x << "," << c.y;
     EXPECT_EQ(read_icon(r.out + "/layrun.png").size(), 64u * 64u * 4u);
+    EXPECT_EQ(read_icon(r.out + "/layrun-512.png", 512).size(), 512u * 512u * 4u);
 }
 
 TEST(Mktitle, BrokenSourcesAreRefusedAndWriteNothing) {
@@ -291,7 +310,8 @@ TEST(Mktitle, OutputThatCannotBeWrittenFails) {
         const int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         EXPECT_NE(read_scratch_file("stderr.txt").find("cannot"), std::string::npos);
-        EXPECT_FALSE(exists(scratch_dir() + "/out/layrun.png")) << "no icon without its title";
+        for (const char* icon : {"layrun.png", "layrun-192.png", "layrun-512.png"})
+            EXPECT_FALSE(exists(scratch_dir() + "/out/" + icon)) << icon << ": no icon without its title";
     }
 }
 

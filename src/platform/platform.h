@@ -87,6 +87,15 @@ void platform_on_close(bool (*ask)());
 void platform_unsaved_work(bool unsaved);
 bool platform_has_unsaved_work();
 
+// What the program shows, in a few words: "the title screen", "the menu
+// bar: File", "the File menu: Save", "File > Save" (a command running). A
+// host that puts the screen into words for those who cannot see it (the
+// page's label of its canvas, which screen readers read) asks for it; the
+// screen itself is not changed. The program says so at each change; "" until
+// it first does.
+void platform_showing(const char* what);
+const char* platform_shown();
+
 // The program's check of one of its files that comes from outside (a file
 // uploaded into the page's storage): -1 when the program would read `count`
 // bytes as the file `name` (its kind by its extension), else 0 with the reason

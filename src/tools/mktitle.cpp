@@ -3,8 +3,11 @@
 //
 //     mktitle SOURCE.txt LIBRARY_DIR OUTDIR
 //
-// writes OUTDIR/layrun.ttl, the picture layrun shows at start, and
-// OUTDIR/layrun.png, a 64 x 64 icon cut from it. LIBRARY_DIR holds the
+// writes OUTDIR/layrun.ttl, the picture layrun shows at start,
+// OUTDIR/layrun.png, a 64 x 64 icon cut from it, and the same icon enlarged
+// pixel for pixel to 192 x 192 and 512 x 512 (layrun-192.png and
+// layrun-512.png, for the web page's manifest, which browsers want at those
+// sizes to install the page). LIBRARY_DIR holds the
 // built picture libraries (loco1cga.pic ...) that the source takes pictures
 // from.
 //
@@ -89,6 +92,13 @@ constexpr int HEIGHT = 200;
 constexpr int STATUS_COLUMN_X = 312;
 constexpr int ICON_SIDE = 64;
 constexpr int ICON_CORNER_RADIUS = 10;
+// The icon's files: each the icon enlarged by a whole number, every pixel a
+// square.
+struct icon_file {
+    const char* name;
+    int enlargement;
+};
+constexpr icon_file icon_files[] = {{"layrun.png", 1}, {"layrun-192.png", 3}, {"layrun-512.png", 8}};
 constexpr int STRAIGHT_WEST_EAST = 1;   // the track piece
 constexpr int RAIL_COLOUR = 1;
 constexpr int MAX_COLOUR = 15;
@@ -416,6 +426,18 @@ std::vector<uint8_t> icon_rgba(const canvas& c) {
     return rgba;
 }
 
+// The icon's RGBA rows with each pixel `n` x `n` pixels.
+std::vector<uint8_t> enlarged(const std::vector<uint8_t>& rgba, int n) {
+    const int side = ICON_SIDE * n;
+    std::vector<uint8_t> out(static_cast<size_t>(side * side * 4));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int k = 0; k < 4; ++k)
+                out[static_cast<size_t>((y * side + x) * 4 + k)] =
+                    rgba[static_cast<size_t>(((y / n) * ICON_SIDE + x / n) * 4 + k)];
+    return out;
+}
+
 // Writes the RGBA rows as a PNG through libpng's simplified writer, which
 // removes a file it could not write whole.
 bool write_png_rgba(const std::filesystem::path& path, const std::vector<uint8_t>& rgba, int side) {
@@ -429,14 +451,18 @@ bool write_png_rgba(const std::filesystem::path& path, const std::vector<uint8_t
 
 // The files being written, for the end of a failed write.
 std::filesystem::path title_path;
-std::filesystem::path icon_temp;
+std::vector<std::filesystem::path> icon_temps;
+
+void remove_icon_temps() {
+    std::error_code ec;
+    for (const auto& temp : icon_temps) std::filesystem::remove(temp, ec);
+}
 
 // Ends the run when the image writer gives up (it reports on the emulated
-// screen and waits for a key, which the empty script never gives): the icon
-// written so far goes too.
+// screen and waits for a key, which the empty script never gives): the icons
+// written so far go too.
 [[noreturn]] void write_failed(int) {
-    std::error_code ec;
-    std::filesystem::remove(icon_temp, ec);
+    remove_icon_temps();
     std::cerr << "mktitle: " << title_path.string() << " cannot be written\n";
     std::exit(1);
 }
@@ -471,11 +497,14 @@ int main(int argc, char** argv) {
         std::cerr << "mktitle: cannot write into " << out_dir.string() << "\n";
         return 1;
     }
-    icon_temp = out_dir / "layrun.png.tmp";
-    if (!write_png_rgba(icon_temp, icon_rgba(title), ICON_SIDE)) {
-        std::filesystem::remove(icon_temp, ec);
-        std::cerr << "mktitle: " << (out_dir / "layrun.png").string() << " cannot be written\n";
-        return 1;
+    const std::vector<uint8_t> icon = icon_rgba(title);
+    for (const icon_file& f : icon_files) {
+        icon_temps.push_back(out_dir / (std::string(f.name) + ".tmp"));
+        if (!write_png_rgba(icon_temps.back(), enlarged(icon, f.enlargement), ICON_SIDE * f.enlargement)) {
+            remove_icon_temps();
+            std::cerr << "mktitle: " << (out_dir / f.name).string() << " cannot be written\n";
+            return 1;
+        }
     }
     // A headless machine with no input, so that a failed write ends here
     // instead of waiting for a key on a screen nobody sees.
@@ -487,11 +516,13 @@ int main(int argc, char** argv) {
     display_mode = MODE_EGA;
     pack_ega(title, layout.screen_image);
     if (!write_image_file(title_file_name, layout.screen_image)) write_failed(0);
-    std::filesystem::rename(icon_temp, out_dir / "layrun.png", ec);
-    if (ec) {
-        std::filesystem::remove(icon_temp, ec);
-        std::cerr << "mktitle: " << (out_dir / "layrun.png").string() << " cannot be written\n";
-        return 1;
+    for (size_t i = 0; i < icon_temps.size(); ++i) {
+        std::filesystem::rename(icon_temps[i], out_dir / icon_files[i].name, ec);
+        if (ec) {
+            remove_icon_temps();
+            std::cerr << "mktitle: " << (out_dir / icon_files[i].name).string() << " cannot be written\n";
+            return 1;
+        }
     }
     return 0;
 }

@@ -10,7 +10,47 @@
 #include "menu_table.h"
 #include "platform/platform.h"
 
+#include <cstdio>
+
 namespace {
+
+// A title's or an item's text without the blanks around it, as printf's
+// "%.*s" takes it.
+struct words {
+    int length;
+    const char* start;
+};
+
+words trimmed(const char* text) {
+    while (*text == ' ') ++text;
+    int n = 0;
+    while (text[n]) ++n;
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return {n, text};
+}
+
+// Tells the platform what the bar shows: the highlighted title, or the open
+// pull-down and its highlighted item.
+void tell_bar(int menu, int item, bool open) {
+    const words title = trimmed(menu_titles[menu].text);
+    char what[64];
+    if (open) {
+        const words row = trimmed(menu_rows[menu_titles[menu].first_item + item].text);
+        std::snprintf(what, sizeof what, "the %.*s menu: %.*s", title.length, title.start, row.length, row.start);
+    } else {
+        std::snprintf(what, sizeof what, "the menu bar: %.*s", title.length, title.start);
+    }
+    platform_showing(what);
+}
+
+// Tells the platform that the command of (menu, item) runs: "Create > Layout".
+void tell_command(int menu, int item) {
+    const words title = trimmed(menu_titles[menu].text);
+    const words row = trimmed(menu_rows[menu_titles[menu].first_item + item].text);
+    char what[64];
+    std::snprintf(what, sizeof what, "%.*s > %.*s", title.length, title.start, row.length, row.start);
+    platform_showing(what);
+}
 
 void draw_title(int menu, int attr) { xy_putstr(1, menu_titles[menu].column, menu_titles[menu].text, attr); }
 
@@ -43,6 +83,7 @@ void run_command(int menu, int item) {
         }
         return;
     }
+    tell_command(menu, item);
     menu_rows[m.first_item + item].command();
 }
 
@@ -123,6 +164,7 @@ void main_menu() {
     bar_state s;
     draw_bar(s.menu);
     for (;;) {
+        tell_bar(s.menu, s.item, s.open);
         setcurs(26, 1, 0);
         // With the mouse the bar looks at it after a pause, so that its motion
         // adds up; a key ends the pause for its own sake, and the mouse is

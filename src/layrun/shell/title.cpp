@@ -6,6 +6,7 @@
 #include "layrun/files/layout_file.h"
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
+#include "platform/platform.h"
 
 #include <cstring>
 
@@ -14,6 +15,7 @@
 // starts with an empty picture. A missing title file gives an empty title
 // screen without a message.
 void title_screen() {
+    platform_showing("the title screen");
     read_image_file(title_file_name, layout.screen_image, true);
     setmode(display_mode);
     restore_display(layout.screen_image);

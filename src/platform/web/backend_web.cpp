@@ -31,6 +31,15 @@
 // The page's Record button starts and stops a recording of the screen
 // (screen_recording.h), carried out in the wait as the page's events are
 // (web_gif.h).
+//
+// A touch screen: the first finger on the canvas is the mouse with its left
+// button down, as SDL makes a touch of the window's a mouse: a tap is a
+// click, a drag is motion with the button down. The browser's own handling
+// of the touch (its mouse events after a tap, scrolling, zooming) is
+// prevented there.
+//
+// The page is told, while the program sleeps, what the program shows
+// (platform_shown), for its label of the canvas.
 #include "platform/backend.h"
 #include "platform/dump.h"
 #include "platform/idle_pacing.h"
@@ -91,6 +100,11 @@ EM_ASYNC_JS(void, page_sleep, (double ms), {
 // (platform_unsaved_work).
 EM_JS(void, page_guard_leaving, (int guard), {
     Module.layrunUnsaved = guard != 0;
+});
+
+// What the program shows, in words (platform_shown).
+EM_JS(void, page_showing, (const char* what), {
+    if (Module.layrunShowing) Module.layrunShowing(UTF8ToString(what));
 });
 
 EM_JS(void, page_wake, (), {
@@ -162,6 +176,7 @@ private:
 
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
     static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self);
+    static EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* self);
     static EM_BOOL on_blur(int type, const EmscriptenFocusEvent* e, void* self);
     void queue(const host_input& in) {
         inputs_.push_back(in);
@@ -181,9 +196,12 @@ private:
     bool pointer_over_ = false;   // the page's pointer is over the canvas, at pointer_x_, pointer_y_
     double pointer_x_ = 0, pointer_y_ = 0;
     bool buttons_held_ = false;
+    long touch_id_ = -1;          // the finger that is the mouse, -1 for none
+    double touch_x_ = 0, touch_y_ = 0;   // where it was last
     bool host_cursor_hidden_ = false;
     std::string overlays_;   // what the last frame drew over the screen (present_now)
     bool guard_told_ = false;    // what the page was last told of the unsaved work
+    std::string shown_told_;     // what it was last told the program shows
 };
 
 void dump_for_page(const std::string& file) {
@@ -214,6 +232,10 @@ bool web_backend::open() {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, on_mouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, on_mouse);
     emscripten_set_mouseleave_callback(CANVAS, this, true, on_mouse);
+    emscripten_set_touchstart_callback(CANVAS, this, true, on_touch);
+    emscripten_set_touchmove_callback(CANVAS, this, true, on_touch);
+    emscripten_set_touchend_callback(CANVAS, this, true, on_touch);
+    emscripten_set_touchcancel_callback(CANVAS, this, true, on_touch);
     emscripten_set_blur_callback(CANVAS, this, true, on_blur);
     force_ = true;
     return true;
@@ -279,6 +301,45 @@ EM_BOOL web_backend::on_mouse(int type, const EmscriptenMouseEvent* e, void* sel
     }
     b->queue(in);
     return EM_FALSE;
+}
+
+EM_BOOL web_backend::on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
+    auto* b = static_cast<web_backend*>(self);
+    if (b->player_) return EM_FALSE;
+    double r[4];
+    canvas_rect(r);
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        host_input in{host_input::MOUSE_MOVE, {}};
+        in.x = static_cast<double>(t.clientX) - r[0];
+        in.y = static_cast<double>(t.clientY) - r[1];
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            // A second finger is no second mouse.
+            if (b->touch_id_ >= 0) continue;
+            b->touch_id_ = t.identifier;
+            // The pointer goes to the finger without motion: a tap elsewhere
+            // is no motion for the menu bar to take for arrows.
+            b->queue(in);
+            in.kind = host_input::MOUSE_DOWN;
+            b->queue(in);
+        } else if (t.identifier != b->touch_id_) {
+            continue;
+        } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+            in.dx = in.x - b->touch_x_;
+            in.dy = in.y - b->touch_y_;
+            b->queue(in);
+        } else {
+            // The finger lifted, or the browser took the touch over.
+            in.kind = host_input::MOUSE_UP;
+            b->queue(in);
+            b->queue(host_input{host_input::MOUSE_LEFT, {}});
+            b->touch_id_ = -1;
+        }
+        b->touch_x_ = in.x;
+        b->touch_y_ = in.y;
+    }
+    return EM_TRUE;
 }
 
 EM_BOOL web_backend::on_blur(int, const EmscriptenFocusEvent*, void* self) {
@@ -375,11 +436,15 @@ void web_backend::tend(int64_t now) {
 }
 
 // The page acts only while the program sleeps: it knows then whether closing
-// it would lose work.
+// it would lose work, and what the program shows.
 void web_backend::sleep(int64_t, int64_t timeout_ms) {
     if (platform_has_unsaved_work() != guard_told_) {
         guard_told_ = !guard_told_;
         page_guard_leaving(guard_told_ ? 1 : 0);
+    }
+    if (shown_told_ != platform_shown()) {
+        shown_told_ = platform_shown();
+        page_showing(shown_told_.c_str());
     }
     page_sleep(static_cast<double>(timeout_ms));
 }
