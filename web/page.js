@@ -5,8 +5,23 @@
 // web_files.h): the data folder /data, the current directory, filled from
 // the browser's storage (web/storage.js); the input script, when the address
 // names one, in /page. It keeps the canvas at 4:3 in the window, and fills
-// the panel beside it: the layouts in the storage with Download and Upload,
-// the printed pages, a script's dumps and the program's messages.
+// the panel beside it (under it on a narrow screen): the layouts in the
+// storage with Download and Upload, the printed pages, a script's dumps and
+// the program's messages.
+//
+// The page as people use it: while the canvas has the focus every key is the
+// program's, Tab too, and Ctrl+Alt pressed and let go gives the keys back
+// (the focus goes to the panel); every control of the panel is a button or
+// an input of the tab order; the panel's news go to live regions (alerts
+// for what was refused), the Replace question is a dialog, and the canvas's
+// label says what the program shows. On a touch screen a finger on the
+// canvas is the mouse (src/platform/web/backend_web.cpp), and a row of keys
+// under it brings the device's keyboard (a text field whose keys go to the
+// program) and the keys a phone's keyboard lacks. A service worker
+// (service-worker.js) keeps the page's files for use offline, a manifest
+// lets a browser install it, and after the visitor's first file stored the
+// page asks the browser to keep the storage. Long words (names, addresses)
+// are shortened in the panel, whole in the title attribute.
 //
 // The address may say:
 //   script=scripts/NAME[,scripts/NAME...]
@@ -99,13 +114,36 @@
   Module.canvas = canvas;
   Module.layrunScriptName = scripts[0] || '';
 
-  function status(text) { el('status').textContent = text; }
+  // A word longer than this (a name, an address) is shortened in the panel.
+  var LONG_WORD = 40;
+
+  // `text` for the panel: each long word shortened to its start and its end.
+  function shortened(text) {
+    return text.replace(new RegExp('\\S{' + (LONG_WORD + 1) + ',}', 'g'), function(w) {
+      return w.slice(0, LONG_WORD - 16) + '…' + w.slice(-15);
+    });
+  }
+
+  // Puts `text` into the element, shortened, and whole in its title.
+  function show(element, text) {
+    var short = shortened(text);
+    element.textContent = short;
+    if (short !== text) element.title = text;
+    else element.removeAttribute('title');
+  }
+
+  // The page's state (a polite live region), and what it refused (an alert).
+  function status(text) { show(el('status-said'), text); }
+  function statusRefused(text) { show(el('status-refused'), text); }
 
   function log(text) {
     messages.push(text);
     console.log(text);
     var out = el('log');
-    out.textContent += text + '\n';
+    var line = document.createElement('span');
+    show(line, text);
+    out.appendChild(line);
+    out.appendChild(document.createTextNode('\n'));
     out.scrollTop = out.scrollHeight;
   }
   Module.print = log;
@@ -114,7 +152,7 @@
   refusals.forEach(log);
   notes.forEach(log);
   if (report) {
-    el('reporting').textContent = 'Reports of this run are sent to ' + location.origin + report + '.';
+    show(el('reporting'), 'Reports of this run are sent to ' + location.origin + report + '.');
     el('reporting').hidden = false;
   }
 
@@ -132,7 +170,7 @@
     var a = document.createElement('a');
     a.href = URL.createObjectURL(new Blob([bytes], { type: type }));
     a.download = name;
-    a.textContent = name;
+    show(a, name);
     var item = document.createElement('li');
     item.appendChild(a);
     el(list).appendChild(item);
@@ -148,6 +186,7 @@
   Module.layrunSaveStorage = function(keep) {
     return layrunStorage.save(keep).then(function(result) {
       refreshLayouts();
+      if (result.ok && !keep && result.names.length) askToKeep();
       if (result.ok) return 1;
       var what = result.names.join(', ');
       if (keep) {
@@ -160,7 +199,7 @@
         'The browser did not keep ' + what + ' (' + result.why + '): ' +
           (result.names.length > 1 ? 'they are as they were.' : 'it is as it was.');
       log(line);
-      filesMessage(line);
+      filesMessage('', line);
       return 0;
     });
   };
@@ -168,7 +207,7 @@
   layrunStorage.listen(refreshLayouts, function(why) {
     var line = 'The browser\'s storage is closed (' + why + '): nothing more can be kept; load the page again.';
     log(line);
-    filesMessage(line);
+    filesMessage('', line);
   });
 
   Module.preRun = (Module.preRun || []).concat([function() {
@@ -180,23 +219,29 @@
       if (why) {
         var line = 'The browser\'s storage cannot be used (' + why + '): nothing is kept after the page is closed.';
         log(line);
-        filesMessage(line);
+        filesMessage('', line);
       }
       FS.chdir('/data');
       removeRunDependency('layrun-storage');
     });
     if (!scripts.length) return;
     addRunDependency('layrun-script');
+    var answered = false;
     fetch(new URL(scripts[0], location.href), { credentials: 'same-origin', redirect: 'error' }).then(function(response) {
-      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      answered = true;
+      if (response.status === 404) throw new Error('the server has no such file');
+      if (!response.ok) throw new Error('the server refused it (' + response.status + ' ' + response.statusText + ')');
       return response.arrayBuffer();
     }).then(function(bytes) {
       FS.writeFile('/page/input.script', new Uint8Array(bytes));
       removeRunDependency('layrun-script');
     }).catch(function(e) {
       // As the headless program: a script that cannot be read ends the run
-      // with status 2, here before it starts.
-      log('layrun: cannot read the script ' + scripts[0] + ': ' + e.message);
+      // with status 2, here before it starts. The browser's own words for a
+      // failed fetch ("Failed to fetch") say nothing to a visitor.
+      console.log('script ' + scripts[0] + ': ' + e);
+      log('The script ' + scripts[0] + ' could not be loaded: ' +
+          (answered ? e.message : 'the server did not answer (the page may be offline)') + '.');
       finish(2);
     });
   }]);
@@ -215,7 +260,7 @@
     var bytes = FS.readFile(path);
     link('printed', name, bytes, 'image/png');
     send(name, bytes);
-    status('Printed: ' + name + ' is ready to download.');
+    status('Printed: ' + name + ' is ready to download under Printed pages.');
   };
 
   Module.layrunFirstPicture = function(ms) {
@@ -225,10 +270,20 @@
 
   // ---- the end
 
+  // What the end of the program with an exit status means, in words.
+  var ENDINGS = {
+    0: 'layrun has ended.',
+    1: 'layrun has ended: there was not enough memory.',
+    2: 'layrun has ended: the script could not be read (see Messages).',
+    3: 'layrun has ended: its script came to an end before File > Quit.',
+    abort: 'layrun has ended: it stopped on an error (see Messages).'
+  };
+
   function finish(code) {
     if (ended) return;
     ended = true;
-    status('layrun has ended (status ' + code + ').');
+    status(ENDINGS[code] || 'layrun has ended (exit code ' + code + ').');
+    label('it has ended');
     el('again').hidden = false;
     var script = scripts[0] ? scripts[0].split('/').pop() : 'page';
     // The pictures of the canvas still being encoded come first.
@@ -253,10 +308,13 @@
     finish('abort');
   };
   Module.onRuntimeInitialized = function() {
-    status(refusals.concat(notes).join(' ') ||
-           (scripts.length ? 'Playing the script ' + scripts[0] + '.' : 'Click the picture to type; the mouse works in it too.'));
+    statusRefused(refusals.join(' '));
+    status(notes.join(' ') ||
+           (scripts.length ? 'Playing the script ' + scripts[0] + '.' :
+            touchScreen() ? 'Tap the picture to click; Keyboard under it shows the keyboard.' :
+            'Click the picture to give it the keys; the mouse works in it too.'));
     refreshLayouts();
-    el('upload').disabled = false;
+    uploadEnabled(true);
     canvas.focus();
   };
 
@@ -276,8 +334,17 @@
   // ---- the canvas: 4:3 in the space beside the panel, at the display's pixels
 
   function fit() {
-    var stage = el('stage');
-    var w = Math.max(stage.clientWidth, 160), h = Math.max(stage.clientHeight, 120);
+    var stage = el('stage'), style = getComputedStyle(stage), gap = parseFloat(style.rowGap) || 0;
+    var w = stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    var h = stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    // What stands under the canvas: the line on the keys, the keys for touch.
+    Array.prototype.forEach.call(stage.children, function(c) {
+      if (c !== canvas && c.getClientRects().length) h -= c.getBoundingClientRect().height + gap;
+    });
+    // With the panel under the canvas, the width alone sets its size.
+    if (getComputedStyle(document.body).flexDirection === 'column') h = Infinity;
+    w = Math.max(w, 160);
+    h = Math.max(h, 120);
     var cw = Math.min(w, Math.floor(h * 4 / 3)), ch = Math.floor(cw * 3 / 4);
     canvas.style.width = cw + 'px';
     canvas.style.height = ch + 'px';
@@ -293,6 +360,112 @@
   fit();
   canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
   canvas.addEventListener('mousedown', function() { canvas.focus(); });
+
+  // ---- what the canvas shows, in words for screen readers
+
+  function label(what) { canvas.setAttribute('aria-label', 'layrun, ' + what); }
+  label('loading');
+  Module.layrunShowing = label;
+
+  // ---- the keys: Ctrl+Alt gives them back to the page
+
+  // The panel's controls that take the focus, in the tab order.
+  function panelControls() {
+    var all = document.querySelectorAll('aside button, aside select, aside input, aside a[href], aside [tabindex]');
+    return Array.prototype.filter.call(all, function(c) {
+      return !c.disabled && c.tabIndex >= 0 && c.getClientRects().length > 0;
+    });
+  }
+
+  // While the canvas has the focus every key is the program's, Tab too. Ctrl
+  // and Alt pressed together and let go with no other key between moves the
+  // focus to the panel's first control, as desktop virtual machines do. AltGr,
+  // which some systems report as Ctrl+Alt, has the key of its character
+  // between and so still types it; a browser that names it AltGraph never
+  // counts it here.
+  var chord = { held: {}, both: false, spoiled: false };
+  canvas.addEventListener('keydown', function(e) {
+    if (e.key !== 'Control' && e.key !== 'Alt') {
+      chord.spoiled = true;
+      return;
+    }
+    if (!chord.held.Control && !chord.held.Alt) chord.both = chord.spoiled = false;
+    chord.held[e.key] = true;
+    if (chord.held.Control && chord.held.Alt) chord.both = true;
+  }, true);
+  canvas.addEventListener('keyup', function(e) {
+    if (e.key !== 'Control' && e.key !== 'Alt') return;
+    delete chord.held[e.key];
+    if (chord.held.Control || chord.held.Alt || !chord.both || chord.spoiled) return;
+    chord.both = false;
+    var first = panelControls()[0];
+    if (first) first.focus();
+  }, true);
+  canvas.addEventListener('blur', function() {
+    chord.held = {};
+    chord.both = false;
+  });
+
+  // ---- keys for a touch screen
+
+  function touchScreen() { return window.matchMedia('(any-pointer: coarse)').matches; }
+
+  // A key pressed and let go for the program, as the keyboard gives it to
+  // the canvas.
+  function pressKey(key, code, ctrl) {
+    ['keydown', 'keyup'].forEach(function(type) {
+      canvas.dispatchEvent(new KeyboardEvent(type, { key: key, code: code || '', ctrlKey: !!ctrl, bubbles: true,
+                                                     cancelable: true }));
+    });
+  }
+
+  // The row's keys. A tap leaves the focus where it is, so that the
+  // device's keyboard stays up while they are used.
+  Array.prototype.forEach.call(document.querySelectorAll('#touch [data-key]'), function(b) {
+    b.addEventListener('pointerdown', function(e) { e.preventDefault(); });
+    b.addEventListener('click', function() { pressKey(b.dataset.key, b.dataset.code, b.dataset.ctrl); });
+  });
+
+  // The text field that brings the device's keyboard. A key the browser
+  // names (a hardware keyboard, or a phone's that says which key it is) goes
+  // to the program as it is, and the field keeps nothing the program took;
+  // text that a keyboard composes (a word of a phone's keyboard, an input
+  // method's character) goes character by character once it is settled.
+  var typing = el('typing');
+  el('keyboard').addEventListener('click', function() { typing.focus(); });
+  function named(e) { return !e.isComposing && e.keyCode !== 229 && ['Unidentified', 'Process', 'Dead'].indexOf(e.key) < 0; }
+  function forward(e) {
+    if (!named(e)) return;
+    var copy = new KeyboardEvent(e.type, { key: e.key, code: e.code, location: e.location, shiftKey: e.shiftKey,
+                                           ctrlKey: e.ctrlKey, altKey: e.altKey, metaKey: e.metaKey, repeat: e.repeat,
+                                           bubbles: true, cancelable: true });
+    if (!canvas.dispatchEvent(copy)) e.preventDefault();
+  }
+  typing.addEventListener('keydown', forward);
+  typing.addEventListener('keyup', forward);
+  function typeText() {
+    Array.from(typing.value).forEach(function(c) {
+      if (c === '\n') pressKey('Enter', 'Enter');
+      else pressKey(c, '');
+    });
+    typing.value = '';
+  }
+  typing.addEventListener('input', function(e) {
+    if (!e.isComposing) typeText();
+  });
+  typing.addEventListener('compositionend', typeText);
+  typing.addEventListener('beforeinput', function(e) {
+    // The field is kept empty: what would delete or break a line is the key.
+    var key = { deleteContentBackward: 'Backspace', insertLineBreak: 'Enter', insertParagraph: 'Enter' }[e.inputType];
+    if (!key) return;
+    e.preventDefault();
+    pressKey(key, key);
+  });
+  // A finger on the canvas gives it the focus as a click does, unless the
+  // keys come from the text field (the device's keyboard would go).
+  canvas.addEventListener('touchstart', function() {
+    if (document.activeElement !== typing) canvas.focus();
+  }, { passive: true });
 
   // ---- layouts in and out: NAME.LYT and NAME.SCR, and a sequence NAME.ATO
 
@@ -333,7 +506,18 @@
   }
   el('layouts').addEventListener('focus', refreshLayouts);
 
-  function filesMessage(text) { el('files-message').textContent = text; }
+  // What became of the visitor's files: news (a polite live region), and
+  // what was refused (an alert).
+  function filesMessage(said, refused) {
+    show(el('files-said'), said || '');
+    show(el('files-refused'), refused || '');
+  }
+
+  function uploadEnabled(on) {
+    el('upload').disabled = !on;
+    el('upload-button').disabled = !on;
+  }
+  el('upload-button').addEventListener('click', function() { el('upload').click(); });
 
   el('download').addEventListener('click', function() {
     var base = el('layouts').value;
@@ -443,19 +627,24 @@
     return layrunStorage.upload(files);
   }
 
-  // Asks whether to replace the stored files `names`; answer(true) replaces.
+  // Asks whether to replace the stored files `names` in a dialog (Esc
+  // keeps them); answer(true) replaces.
   function askReplace(names, answer) {
     var box = el('question');
     el('question-text').textContent = 'Replace ' + names.join(', ') + ', kept in this browser, with the uploaded ' +
                                       (names.length > 1 ? 'files' : 'file') + '?';
-    box.hidden = false;
     function reply(yes) {
-      box.hidden = true;
-      el('replace').onclick = el('keep').onclick = null;
+      el('replace').onclick = el('keep').onclick = box.oncancel = null;
+      box.close();
       answer(yes);
     }
     el('replace').onclick = function() { reply(true); };
     el('keep').onclick = function() { reply(false); };
+    box.oncancel = function(e) {
+      e.preventDefault();
+      reply(false);
+    };
+    box.showModal();
     el('replace').focus();
   }
 
@@ -465,16 +654,21 @@
     var sorted = sortUploads(list);
     var names = Object.keys(sorted.take);
     var replaced = names.filter(function(n) { return stored(n); }).map(function(n) { return stored(n).toUpperCase(); });
-    function said(lines) {
-      if (sorted.refused.length) lines.push('Not uploaded: ' + sorted.refused.join(' '));
-      filesMessage(lines.join('\n'));
+    function said(lines, refusals) {
+      refusals = refusals || [];
+      if (sorted.refused.length) refusals.push('Not uploaded: ' + sorted.refused.join(' '));
+      filesMessage(lines.join('\n'), refusals.join('\n'));
     }
     function store() {
       if (!names.length) return said([]);
       return storeUploads(sorted.take).then(function(result) {
         refreshLayouts();
-        said([result.ok ? 'Uploaded ' + names.join(', ') + '.' :
-              'Not uploaded: the browser did not keep ' + names.join(', ') + ' (' + result.why + '); nothing stored changed.']);
+        if (result.ok) {
+          said(['Uploaded ' + names.join(', ') + '.']);
+          askToKeep();
+        } else {
+          said([], ['Not uploaded: the browser did not keep ' + names.join(', ') + ' (' + result.why + '); nothing stored changed.']);
+        }
       });
     }
     if (!replaced.length) return store();
@@ -492,15 +686,58 @@
     var files = Array.prototype.slice.call(input.files);
     input.value = '';
     if (ended) {
-      filesMessage('layrun has ended: start it again to upload.');
+      filesMessage('', 'layrun has ended: start it again to upload.');
       return;
     }
     // One upload at a time.
-    input.disabled = true;
+    uploadEnabled(false);
     readChosen(files).then(upload).catch(function(e) {
-      filesMessage('Not uploaded: ' + e.message);
+      console.log('upload: ' + e);
+      filesMessage('', 'Not uploaded: the page could not read the files (' + e.message + ').');
     }).then(function() {
-      input.disabled = ended;
+      uploadEnabled(!ended);
     });
   });
+
+  // ---- storage that stays
+
+  // After the visitor's first file stored in a visit, the browser is asked
+  // to keep the storage even when it runs short of space, and the panel
+  // says whether it will.
+  var keepAsked = false;
+  function askToKeep() {
+    var s = navigator.storage;
+    if (keepAsked || !s || !s.persist) return;
+    keepAsked = true;
+    (s.persisted ? s.persisted() : Promise.resolve(false)).then(function(kept) {
+      return kept || s.persist();
+    }).catch(function() { return false; }).then(function(kept) {
+      show(el('kept'), kept ? 'The browser keeps the files stored here, even when it runs short of space.' :
+           'The browser may remove the files stored here when it runs short of space: ' +
+           'download the layouts you want to keep.');
+    });
+  }
+
+  // ---- offline and installable
+
+  // The service worker keeps the page's files of this build, so that the
+  // page opens without a connection once it has been visited. Only a secure
+  // context has one (https, or this machine's http://localhost and
+  // http://127.0.0.1).
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('service-worker.js').then(function(registration) {
+      // A worker of a build not kept before: the panel says when it is.
+      var worker = registration.installing;
+      if (!worker) return;
+      worker.addEventListener('statechange', function() {
+        if (worker.state === 'activated')
+          log('layrun is now kept in this browser: the page opens without a connection too.');
+        else if (worker.state === 'redundant' && !registration.active)
+          log('The browser did not keep layrun for use without a connection (its storage may be full).');
+      });
+    }, function(e) {
+      console.log('service worker: ' + e);
+      log('The browser does not keep layrun for use without a connection here.');
+    });
+  }
 })();

@@ -58,6 +58,22 @@ var layrunStorage = (function() {
 
   function keyOf(name) { return name.toUpperCase(); }
 
+  // Why the browser's storage failed, in plain words for the panel (the
+  // browser's own words go to the console).
+  function plain(e, otherwise) {
+    if (!e) return otherwise;
+    console.log('storage: ' + e.name + (e.message ? ': ' + e.message : ''));
+    switch (e.name) {
+    case 'QuotaExceededError': return 'there is no room left in the browser\'s storage for this page';
+    case 'InvalidStateError': return 'the browser\'s storage was closed';
+    case 'SecurityError': return 'the browser does not let this page store files';
+    case 'AbortError': return 'the browser gave up the write';
+    case 'UnknownError': return 'the browser could not read or write its storage';
+    case 'VersionError': return 'a newer copy of the page uses the storage; load the page again';
+    default: return 'the browser\'s storage failed (' + (e.message || e.name) + ')';
+    }
+  }
+
   function same(a, b) {
     if (a.length !== b.length) return false;
     for (var i = 0; i < a.length; ++i)
@@ -181,7 +197,7 @@ var layrunStorage = (function() {
         try {
           tx = db.transaction(STORE, writing ? 'readwrite' : 'readonly');
         } catch (e) {
-          return failed(e.message, !!db);
+          return failed(plain(e), !!db);
         }
         var store = tx.objectStore(STORE);
         var stored = {};
@@ -204,8 +220,7 @@ var layrunStorage = (function() {
           });
         };
         tx.onabort = function() {
-          var e = tx.error;
-          failed(e ? e.name + (e.message ? ': ' + e.message : '') : 'the browser gave up the write', !!db);
+          failed(plain(tx.error, 'the browser gave up the write'), !!db);
         };
         tx.oncomplete = function() {
           Object.keys(wrote).forEach(function(k) {
@@ -256,7 +271,7 @@ var layrunStorage = (function() {
       try {
         request = indexedDB.open(NAME, 1);
       } catch (e) {
-        unusable = e.message;
+        unusable = plain(e);
         return resolve(false);
       }
       var fresh = false;
@@ -275,7 +290,7 @@ var layrunStorage = (function() {
         resolve(fresh);
       };
       request.onerror = function(e) {
-        unusable = request.error ? request.error.message : 'the browser refused it';
+        unusable = plain(request.error, 'the browser refused it');
         e.preventDefault();
         resolve(false);
       };

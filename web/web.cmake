@@ -4,7 +4,10 @@
 #
 # makes layrun.js (with the page's own code, web/storage.js, web/page.js and
 # web/record.js, and the npm packages it uses), layrun.wasm, the data
-# package layrun.data with the sample files, and the page index.html.
+# package layrun.data with the sample files, the page index.html, its web
+# app manifest (manifest.webmanifest) with the program's icon (layrun.png,
+# and enlarged layrun-192.png and layrun-512.png), and its service worker
+# service-worker.js, which keeps all of these for use offline.
 # The sample files (the picture libraries, the title picture, the demo layout
 # and sequence) are made by tools that run on the host, so they come from a
 # native build made first, LAYRUN_SAMPLES_FROM. The scripts of web/tests are
@@ -76,10 +79,31 @@ target_link_options(layrun PRIVATE
   "SHELL:--preload-file ${WEB_PACKAGE_DIR}@/samples")
 set_target_properties(layrun PROPERTIES SUFFIX ".js" LINK_DEPENDS "${WEB_PAGE_JS};${WEB_PACKAGE_FILES}")
 
-# The page. A scripts/ folder that an older build copied here goes: what
-# this folder holds is what a visitor is given.
+# The page, its manifest and its icons. A scripts/ folder that an older
+# build copied here goes: what this folder holds is what a visitor is given.
 file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/scripts)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html VERBATIM)
-add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
+set(WEB_PAGE_FILES)
+foreach(source web/index.html web/manifest.webmanifest ${LAYRUN_SAMPLES_FROM}/samples/layrun.png
+        ${LAYRUN_SAMPLES_FROM}/samples/layrun-192.png ${LAYRUN_SAMPLES_FROM}/samples/layrun-512.png)
+  get_filename_component(name ${source} NAME)
+  get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${path} ${CMAKE_BINARY_DIR}/${name}
+    DEPENDS ${path} VERBATIM)
+  list(APPEND WEB_PAGE_FILES ${name})
+endforeach()
+list(TRANSFORM WEB_PAGE_FILES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_PAGE_PATHS)
+add_custom_target(web_page ALL DEPENDS ${WEB_PAGE_PATHS})
+
+# The service worker, with the list of every file the page is made of and
+# the hash of their bytes as the build's name.
+set(WEB_KEPT_FILES ${WEB_PAGE_FILES} layrun.js layrun.wasm layrun.data)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/service-worker.js
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/web/service-worker.js
+          -DOUT=${CMAKE_BINARY_DIR}/service-worker.js -DDIR=${CMAKE_BINARY_DIR} "-DFILES=${WEB_KEPT_FILES}"
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/web/make_worker.cmake
+  DEPENDS layrun ${WEB_PAGE_PATHS} ${CMAKE_CURRENT_SOURCE_DIR}/web/service-worker.js
+          ${CMAKE_CURRENT_SOURCE_DIR}/web/make_worker.cmake
+  COMMENT "The page's service worker"
+  VERBATIM)
+add_custom_target(web_worker ALL DEPENDS ${CMAKE_BINARY_DIR}/service-worker.js)

@@ -44,6 +44,8 @@ from cdp import Browser
 from play import QUESTION
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# What the panel says when the browser's quota refuses a write.
+NO_ROOM = "there is no room left in the browser's storage for this page"
 results = []
 
 
@@ -285,14 +287,15 @@ class Tester:
             with open(paths[-1], 'wb') as out:
                 out.write(data)
         self.page.wait_for("!document.getElementById('upload').disabled", timeout=10)
-        self.page.evaluate("document.getElementById('files-message').textContent = ''")
+        self.page.evaluate("document.getElementById('files-said').textContent = '';"
+                           "document.getElementById('files-refused').textContent = ''")
         root = self.page.call('DOM.getDocument')['root']['nodeId']
         node = self.page.call('DOM.querySelector', nodeId=root, selector='#upload')['nodeId']
         self.page.call('DOM.setFileInputFiles', files=paths, nodeId=node)
         self.page.wait_for("document.getElementById('files-message').textContent !== '' || "
-                           "!document.getElementById('question').hidden", timeout=20)
+                           "document.getElementById('question').open", timeout=20)
         question = ''
-        if not self.page.evaluate("document.getElementById('question').hidden"):
+        if self.page.evaluate("document.getElementById('question').open"):
             question = self.text('question-text')
             if answer:
                 self.page.evaluate("document.getElementById('%s').click()" % answer)
@@ -632,14 +635,14 @@ class Tester:
             held = q.in_folder()
             check('samples the browser does not keep serve the visit',
                   q.stored() == {} and 'DEMO.LYT' in held and 'layrun.ttl' in held
-                  and 'did not keep the sample files (QuotaExceededError' in q.text('log'),
+                  and 'did not keep the sample files (' + NO_ROOM in q.text('log'),
                   'stored %r, log %r' % (sorted(q.stored()), q.text('log')))
             screen = play_save()
             message = q.text('files-message')
             time.sleep(1)
             check('a save the browser does not keep: "Unable to process file", a panel line, nothing changed',
                   'Unable to process file' in screen and 'File saved successfully' not in screen
-                  and message.startswith('The browser did not keep SAVEFAIL.LYT, SAVEFAIL.SCR (QuotaExceededError')
+                  and message.startswith('The browser did not keep SAVEFAIL.LYT, SAVEFAIL.SCR (' + NO_ROOM)
                   and q.stored() == {} and 'SAVEFAIL.LYT' not in q.in_folder()
                   and self.page.evaluate('Module.layrunUnsaved === true'),
                   'screen %r, panel %r' % (screen, message))
@@ -650,7 +653,7 @@ class Tester:
             q.open()
             message, _ = q.upload([('NOROOM.ATO', ato)])
             check('an upload the browser does not keep: said so, nothing changed',
-                  message.startswith('Not uploaded: the browser did not keep NOROOM.ATO (QuotaExceededError')
+                  message.startswith('Not uploaded: the browser did not keep NOROOM.ATO (' + NO_ROOM)
                   and q.stored() == {} and 'NOROOM.ATO' not in q.in_folder() and 'NOROOM' not in q.layouts(),
                   'said %r' % message)
         finally:

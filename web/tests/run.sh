@@ -66,4 +66,5 @@ result=0
 /usr/bin/python3 "$here/compare.py" "$scratch/native" "$scratch/reports" "${expected[@]}" || result=1
 /usr/bin/python3 "$here/page_test.py" "$native" "$web" "$scratch/page" || result=1
 /usr/bin/python3 "$here/record_test.py" "$native" "$web" "$scratch/record" || result=1
+/usr/bin/python3 "$here/use_test.py" "$native" "$web" "$scratch/use" || result=1
 exit "$result"

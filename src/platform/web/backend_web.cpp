@@ -196,6 +196,7 @@ private:
     bool pointer_over_ = false;   // the page's pointer is over the canvas, at pointer_x_, pointer_y_
     double pointer_x_ = 0, pointer_y_ = 0;
     bool buttons_held_ = false;
+    int page_buttons_ = 0;        // the page's buttons pressed on the canvas and not yet let go (bit 0 left, 1 right)
     long touch_id_ = -1;          // the finger that is the mouse, -1 for none
     double touch_x_ = 0, touch_y_ = 0;   // where it was last
     bool host_cursor_hidden_ = false;
@@ -288,9 +289,13 @@ EM_BOOL web_backend::on_mouse(int type, const EmscriptenMouseEvent* e, void* sel
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
         if (in.button < 0) return EM_FALSE;
         in.kind = host_input::MOUSE_DOWN;
+        b->page_buttons_ |= 1 << in.button;
         break;
     case EMSCRIPTEN_EVENT_MOUSEUP:
-        if (in.button < 0) return EM_FALSE;
+        // Only a button pressed on the canvas is let go for the driver: a
+        // click of the panel's is none of its business, nor is its place.
+        if (in.button < 0 || !(b->page_buttons_ & (1 << in.button))) return EM_FALSE;
+        b->page_buttons_ &= ~(1 << in.button);
         in.kind = host_input::MOUSE_UP;
         break;
     case EMSCRIPTEN_EVENT_MOUSELEAVE: in.kind = host_input::MOUSE_LEFT; break;
@@ -344,6 +349,7 @@ EM_BOOL web_backend::on_touch(int type, const EmscriptenTouchEvent* e, void* sel
 
 EM_BOOL web_backend::on_blur(int, const EmscriptenFocusEvent*, void* self) {
     auto* b = static_cast<web_backend*>(self);
+    b->page_buttons_ = 0;   // the driver's buttons go up in the wait
     b->queue(host_input{host_input::FOCUS_LOST, {}});
     return EM_FALSE;
 }
