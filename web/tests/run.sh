@@ -10,7 +10,8 @@
 # two tabs and of two folders, failed writes, the question before a changed
 # layout is left) through Chromium's DevTools protocol, and record_test.py
 # the page's Record button against the headless layrun's --record of the
-# same script. The scripts are this folder's: the server serves them as the
+# same script, and use_test.py the page as a keyboard user, a screen reader,
+# a phone and an offline visitor use it. The scripts are this folder's: the server serves them as the
 # page's scripts/, which the page as built does not have.
 #
 #     web/tests/run.sh NATIVE_BUILD WEB_BUILD
