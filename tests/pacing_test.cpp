@@ -1,6 +1,7 @@
 // The pacing that the back ends with real time share: how long a poll that
-// finds nothing may sleep, and how a script played in real time holds a
-// dump until the program has read what came before it.
+// finds nothing may sleep, that input taken elsewhere ends the next poll, and
+// how a script played in real time holds a dump until the program has read
+// what came before it.
 #include "harness.h"
 #include "platform/backend.h"
 #include "platform/idle_pacing.h"
@@ -8,6 +9,7 @@
 #include "platform/machine.h"
 #include "platform/machine_feed.h"
 #include "platform/mouse.h"
+#include "platform/paced_backend.h"
 #include "platform/script_player.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +67,56 @@ TEST(IdlePolls, WorkIsOutputAndChangedVideoMemoryNotLooks) {
     EXPECT_TRUE(machine_worked_since_poll()) << "a file, the printer port, the speaker or a pause";
     video_set_mode(3);
     EXPECT_TRUE(machine_worked_since_poll()) << "another mode";
+}
+
+// A back end with real time whose clock moves only when it sleeps, and
+// whose host gives one event when told to.
+class clocked_backend final : public paced_backend {
+public:
+    int64_t now = 0;
+    bool host_event = false;   // taken at the next look at the host
+    int64_t slept_ms = 0;
+
+    int64_t now_ms() override { return now; }
+    void tone_on(unsigned) override {}
+    void tone_off() override {}
+    void bell() override {}
+
+private:
+    void take_events() override {
+        if (!host_event) return;
+        host_event = false;
+        input_arrived();
+    }
+    void tend(int64_t) override {}
+    int64_t tend_due_ms(int64_t) override { return WAIT_FOREVER; }
+    bool look_wanted(int64_t) const override { return false; }
+    void look(int64_t at) override { last_look_ms_ = at; }
+    void sleep(int64_t at, int64_t timeout_ms) override {
+        slept_ms += timeout_ms;
+        now = at + timeout_ms;
+        host_event = true;   // so that a poll that sleeps for good still ends
+    }
+};
+
+// Input taken in another wait than a poll's (the driver's look at the host
+// before a call) is what the next poll finds: that poll returns at once,
+// where it would otherwise sleep until more input (a drag held still on its
+// last cell would not be drawn there).
+TEST(IdlePolls, InputTakenOutsideAPollEndsTheNextPollAtOnce) {
+    start_machine("wait 5000\n");
+    video_set_mode(5);   // no text cursor blinks
+    clocked_backend b;
+    while (b.now < POLL_IDLE_AFTER_MS) b.idle_poll(false);   // idle long enough to sleep for good
+    b.idle_poll(false);
+    ASSERT_GT(b.slept_ms, 0) << "an idle poll sleeps until input";
+    b.host_event = true;
+    b.wait(b.now, false);   // the driver's look takes the event
+    b.slept_ms = 0;
+    b.idle_poll(false);
+    EXPECT_EQ(b.slept_ms, 0) << "the poll after it found that input";
+    b.idle_poll(false);
+    EXPECT_GT(b.slept_ms, 0) << "and the one after that sleeps again";
 }
 
 // ---------------------------------------------------------------- a script in real time
@@ -145,7 +197,7 @@ TEST(RealTimeScript, ADumpAfterAMouseEventWaitsForTheDriverToBeRead) {
 // is at work, behind a place it has not looked at waits for it to look (and
 // the events after it keep their distance); one that comes while the
 // program waits is applied at its time, as in virtual time.
-TEST(RealTimeScript, AMotionLateBehindAnUnreadOneWaitsForTheProgramToLook) {
+TEST(RealTimeScript, AMouseEventLateBehindAnUnreadPlaceWaitsForTheProgramToLook) {
     start_machine("wait 100000\n");
     int ax = 0, bx = 0, cx = 0, dx = 0;
     mouse_driver_call(&ax, &bx, &cx, &dx);   // the program uses the mouse
@@ -167,6 +219,9 @@ TEST(RealTimeScript, AMotionLateBehindAnUnreadOneWaitsForTheProgramToLook) {
     EXPECT_EQ(player.wake_ms(300, 1000), 40 + SCRIPT_MOUSE_UNREAD_MS) << "the third waits for a look, or as long as it may";
     player.apply_due(400);
     EXPECT_EQ(driver_x(), 20) << "the third waits until the program has looked at the second";
+    player.mouse_read(false);
+    player.apply_due(450);
+    EXPECT_EQ(driver_x(), 20) << "a look at the buttons alone has not seen the second place";
     player.mouse_read();
     player.apply_due(500);
     EXPECT_EQ(driver_x(), 30);
@@ -174,6 +229,19 @@ TEST(RealTimeScript, AMotionLateBehindAnUnreadOneWaitsForTheProgramToLook) {
     player.apply_due(520);
     EXPECT_TRUE(machine_key_waiting());
     while (machine_key_waiting()) dos_direct_input();
+
+    // A button let go late behind a place the program has not looked at
+    // waits for the look too: a drag is not ended before its last place.
+    script_player drag(parsed("mouse down left\nmouse at 40 10\nmouse up left\n"), note_dump,
+                       script_player::REAL_TIME);
+    drag.input_wanted(40);   // the button down at 20, the last place at 40
+    drag.wait_ended();
+    drag.apply_due(300);     // the program at work past the release's time
+    EXPECT_EQ(driver_x(), 40);
+    EXPECT_EQ(machine_mouse_buttons() & 1, 1) << "the release waits until the program has looked at the last place";
+    drag.mouse_read();
+    drag.apply_due(400);
+    EXPECT_EQ(machine_mouse_buttons() & 1, 0);
 
     // Places that come while the program waits are applied at their times,
     // whether it looked at the one before or not.

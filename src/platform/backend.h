@@ -52,8 +52,9 @@ public:
     virtual void bell() = 0;
     // The mouse driver was reset: the driver position may be set from the host.
     virtual void mouse_reset() {}
-    // The program asked the driver for its buttons, position or motion.
-    virtual void mouse_read() {}
+    // The program asked the driver for its buttons, position or motion;
+    // `place`: for the pointer's position or motion, not its buttons alone.
+    virtual void mouse_read(bool place) { (void)place; }
     // The driver told the program of a button's press or release that it
     // had not been told of: the program found input, and acts on it next
     // (a loop that saw a button go down still asks for the click), so its

@@ -193,7 +193,9 @@ void mouse_driver_call(int* ax, int* bx, int* cx, int* dx) {
     // Give the back end the chance to bring in host motion and clicks first.
     machine_backend().wait(machine_backend().now_ms(), false);
     int function = *ax & 0xFFFF;
-    if (function == 3 || function == 5 || function == 6 || function == 11) machine_backend().mouse_read();
+    // Functions 5 and 6 tell of the buttons only: a place the pointer moved
+    // to is not looked at by them.
+    if (function == 3 || function == 5 || function == 6 || function == 11) machine_backend().mouse_read(function == 3 || function == 11);
     switch (function) {
     case 0: {
         int buttons = mouse.buttons;

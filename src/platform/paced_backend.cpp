@@ -25,7 +25,15 @@ void paced_backend::wait(int64_t until_ms, bool wake_on_key) {
     wait_for(until_ms, wake_on_key ? WAKE_ON_KEY : WAKE_AT_TIME);
 }
 
-void paced_backend::idle_poll(bool worked) { wait_for(polls_.poll_until(now_ms(), worked), WAKE_ON_INPUT); }
+void paced_backend::idle_poll(bool worked) {
+    const int64_t now = now_ms();
+    const int64_t until = polls_.poll_until(now, worked);
+    // Input that came since the last poll, in another wait (the driver's own
+    // look at the host before a call, a pause) or from the script when the
+    // program asked for input, is what this poll finds: it returns at once.
+    wait_for(input_unseen_ ? now : until, WAKE_ON_INPUT);
+    input_unseen_ = false;
+}
 
 void paced_backend::present_for(int ms) {
     polls_.restart();

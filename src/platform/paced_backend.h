@@ -23,7 +23,7 @@ class paced_backend : public backend {
 public:
     void wait(int64_t until_ms, bool wake_on_key) override;
     void input_wanted() override {
-        if (player_) player_->input_wanted(now_ms());
+        if (player_ && player_->input_wanted(now_ms())) input_unseen_ = true;
     }
     void idle_poll(bool worked) override;
     int64_t program_clock_ms() override {
@@ -34,8 +34,8 @@ public:
     // A frame with the screen as it stands now (at most once a frame), then
     // the rest of the time unless input comes.
     void present_for(int ms) override;
-    void mouse_read() override {
-        if (player_) player_->mouse_read();
+    void mouse_read(bool place) override {
+        if (player_) player_->mouse_read(place);
     }
     // The polls after it take a millisecond each again, so that what the
     // program asks next (a click's key after the button it saw go down) is
@@ -50,8 +50,11 @@ protected:
     // millisecond each again: what the program does with the input is work,
     // after which a poll returns at once, and then it waits again. (Pointer
     // motion at a hundred events a second would otherwise keep every loop
-    // polling each millisecond.)
-    void input_arrived() { input_came_ = true; }
+    // polling each millisecond.) Input that comes outside a poll makes the
+    // next poll return at once: else a poll could sleep past the place a
+    // motion put the pointer (a drag held still on its last cell), until the
+    // next input.
+    void input_arrived() { input_came_ = input_unseen_ = true; }
     bool blink_due(int64_t now) const { return text_cursor_blinks() && blink_phase(now) != shown_blink_phase_; }
     // The rendered rows a look at `now` draws: those that may have changed
     // (machine_screen_changed, with `graphics_pointer` as it has it), all of
@@ -81,6 +84,7 @@ protected:
     int shown_blink_phase_ = -1;
     int depth_ = 0;             // nested waits (a mouse event routine may call the driver)
     bool input_came_ = false;   // host input arrived during the current wait
+    bool input_unseen_ = false; // input came since the last poll, which has not looked for it
     // The program's polls without result: since when, whether it read the
     // clock meanwhile, and when it said it would act on its own.
     idle_polls polls_;

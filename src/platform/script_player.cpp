@@ -25,11 +25,14 @@ bool script_player::dump_held(int64_t now_ms) const {
 }
 
 static bool is_motion(script_event::kind_t kind) { return kind == script_event::MOUSE_AT || kind == script_event::MOUSE_MOVE; }
+static bool is_mouse(script_event::kind_t kind) {
+    return is_motion(kind) || kind == script_event::MOUSE_DOWN || kind == script_event::MOUSE_UP;
+}
 
-bool script_player::motion_held(int64_t now_ms) const {
+bool script_player::mouse_held(int64_t now_ms) const {
     if (clock_ != REAL_TIME || !events_left() || !motion_unread_ || !machine_mouse_in_use()) return false;
     const int64_t due_ms = next_event_ms();
-    return is_motion(script_.events[next_].kind) && due_ms <= now_ms && now_ms - due_ms > SCRIPT_LATE_MS &&
+    return is_mouse(script_.events[next_].kind) && due_ms <= now_ms && now_ms - due_ms > SCRIPT_LATE_MS &&
            now_ms < last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS;
 }
 
@@ -38,13 +41,13 @@ bool script_player::apply_due(int64_t now_ms) {
     while (events_left() && next_event_ms() <= now_ms) {
         const script_event& e = script_.events[next_];
         if (dump_held(now_ms)) break;
-        if (motion_held(now_ms)) {
-            motion_waited_ = true;
+        if (mouse_held(now_ms)) {
+            mouse_waited_ = true;
             break;
         }
-        if (clock_ == REAL_TIME && (e.kind == script_event::DUMP || e.kind == script_event::CLOSE || motion_waited_))
+        if (clock_ == REAL_TIME && (e.kind == script_event::DUMP || e.kind == script_event::CLOSE || mouse_waited_))
             delay_ms_ += now_ms - next_event_ms();
-        motion_waited_ = false;
+        mouse_waited_ = false;
         ++next_;
         apply(e);
         applied = true;
@@ -52,21 +55,22 @@ bool script_player::apply_due(int64_t now_ms) {
     return applied;
 }
 
-void script_player::input_wanted(int64_t now_ms) {
+bool script_player::input_wanted(int64_t now_ms) {
     waiting_ = true;
-    apply_due(now_ms);
+    const bool applied = apply_due(now_ms);
     if (ended(now_ms) && !machine_key_waiting()) {
         std::fflush(stdout);
         std::fprintf(stderr, "input script ended\n");
         platform_exit(3);
     }
+    return applied;
 }
 
 int64_t script_player::wake_ms(int64_t now_ms, int64_t until_ms) const {
     if (!events_left()) return until_ms >= WAIT_FOREVER ? end_ms() : INT64_MAX;
-    // A held motion goes once the program looks at the driver, which it does
-    // outside its waits, or when it has waited unread as long as it may.
-    if (motion_held(now_ms)) return last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS;
+    // A held mouse event goes once the program looks at the driver, which it
+    // does outside its waits, or when it has waited unread as long as it may.
+    if (mouse_held(now_ms)) return last_mouse_ms_ + SCRIPT_MOUSE_UNREAD_MS;
     if (!dump_held(now_ms)) return next_event_ms();
     // A held dump goes when the program waits with the buffer empty; while
     // it waits, only an unread mouse event can still hold it, until its time.

@@ -24,14 +24,19 @@
 // question it may bring comes where the script means it.
 //
 // The pointer's motions are not counted by the driver as its buttons are: a
-// place the program has not looked at is gone once the pointer moves on. In
-// virtual time the program's work takes no time, so it looks at each place
-// a script puts the pointer; in real time a motion that comes late (its time
-// passed while the program was at work: SCRIPT_LATE_MS) behind one the
-// program has not yet asked the driver about waits until it has (or for
+// place the program has not looked at is gone once the pointer moves on, and
+// a button let go before the program looked at the pointer's last place
+// ends a drag before that place (a tool that draws while the button is held
+// sees it up there). In virtual time the program's work takes no time, so
+// it looks at each place a script puts the pointer before the next event;
+// in real time a mouse event (a motion or a button) that comes late (its
+// time passed while the program was at work: SCRIPT_LATE_MS) behind a
+// motion whose place the program has not yet asked the driver for (a look
+// at the buttons alone is none) waits until it has (or for
 // SCRIPT_MOUSE_UNREAD_MS, while the program uses the mouse), and the
-// events after it are put off by as long, as after a dump. A motion that
-// comes while the program waits is applied at its time, as in virtual time.
+// events after it are put off by as long, as after a dump. A mouse event
+// that comes while the program waits is applied at its time, as in virtual
+// time.
 #include "backend.h"
 #include "script.h"
 
@@ -53,8 +58,8 @@ public:
     // empty, and waits or polls): what is due is applied, and when the
     // script has ended the run ends with status 3 and "input script ended"
     // on standard error. It counts as waiting (below) until the wait for
-    // that input ends.
-    void input_wanted(int64_t now_ms);
+    // that input ends. True when it applied any event.
+    bool input_wanted(int64_t now_ms);
     // In real time: the program is in a wait that lets program time pass,
     // until the back end's wait ends (wait_ended).
     void program_waits() { waiting_ = true; }
@@ -76,8 +81,13 @@ public:
     // True when a wait without end at `now_ms` is to return so that the
     // program asks again and the run ends.
     bool end_due(int64_t now_ms, int64_t until_ms) const { return until_ms >= WAIT_FOREVER && ended(now_ms); }
-    // The program asked the driver for its buttons, position or motion.
-    void mouse_read() { mouse_unread_ = motion_unread_ = false; }
+    // The program asked the driver for its buttons, position or motion;
+    // `place`: for the position or the motion, so it has seen where the
+    // pointer went (a look at the buttons alone has not).
+    void mouse_read(bool place = true) {
+        mouse_unread_ = false;
+        if (place) motion_unread_ = false;
+    }
 
 private:
     void apply(const script_event& e);
@@ -86,8 +96,9 @@ private:
     bool dump_may_go(int64_t now_ms) const;
     // A dump is due but held (real time).
     bool dump_held(int64_t now_ms) const;
-    // A motion is due but held behind one the program has not looked at (real time).
-    bool motion_held(int64_t now_ms) const;
+    // A mouse event is due but held behind a motion the program has not
+    // looked at (real time).
+    bool mouse_held(int64_t now_ms) const;
 
     script script_;
     void (*dump_)(const std::string& file);
@@ -98,6 +109,6 @@ private:
     bool waiting_ = false;        // the program waits and lets time pass (real time)
     bool mouse_unread_ = false;   // a mouse event the program has not asked the driver about
     int64_t last_mouse_ms_ = 0;   // with delay_ms_ as it was then
-    bool motion_unread_ = false;  // a motion the program has not asked the driver about
-    bool motion_waited_ = false;  // the next motion was held (real time)
+    bool motion_unread_ = false;  // a motion whose place the program has not asked the driver for
+    bool mouse_waited_ = false;   // the next mouse event was held (real time)
 };

@@ -36,7 +36,7 @@ public:
           frame_ms_(refresh_hz > 0 ? frame_interval_for(refresh_hz) : 0) {}
 
     int64_t now_ms() override { return now_; }
-    void mouse_read() override { player_.mouse_read(); }
+    void mouse_read(bool place) override { player_.mouse_read(place); }
 
     void wait(int64_t until_ms, bool wake_on_key) override {
         for (;;) {
