@@ -14,6 +14,7 @@
 #include "layrun/sim/auto_run.h"
 #include "platform/platform.h"
 #include "platform/screen_recording.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,11 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t DEMO_MS = 60 * 1000;
-
-struct bench_exit {
-    int status;
-};
-[[noreturn]] void throw_exit(int status) { throw bench_exit{status}; }
 
 double cpu_ms() {
     timespec t{};
@@ -56,48 +51,16 @@ int gif_frames(const std::string& path) {
     return frames;
 }
 
-// A scratch folder with the demo layout and sequence, the current folder
-// while the benchmark runs, removed afterwards.
-struct demo_folder {
-    fs::path dir, before;
-    std::string error;
-
-    demo_folder() {
-        before = fs::current_path();
-        std::string templ = (fs::temp_directory_path() / "layrun-record-XXXXXX").string();
-        std::vector<char> name(templ.begin(), templ.end());
-        name.push_back(0);
-        if (!mkdtemp(name.data())) {
-            error = "cannot make a scratch folder";
-            return;
-        }
-        dir = name.data();
-        std::error_code ec;
-        for (const char* file : {"DEMO.LYT", "DEMO.SCR", "DEMO.ATO"})
-            fs::copy_file(fs::path(LAYRUN_SAMPLES) / file, dir / file, ec);
-        if (ec || chdir(dir.c_str()) != 0) {
-            error = "cannot set up " + dir.string() + ": " + ec.message();
-            return;
-        }
+// A scratch folder with the demo layout and sequence and the scripts the
+// benchmark plays.
+struct demo_folder : scratch_folder {
+    demo_folder() : scratch_folder("layrun-record", {"DEMO.LYT", "DEMO.SCR", "DEMO.ATO"}) {
+        if (!error.empty()) return;
         // Fast (3), then any key; the minute; Esc.
         std::ofstream("replay.script") << "key 3\nkey Space\nwait " << DEMO_MS << "\nkey Esc\n";
         std::ofstream("long.script") << "wait 1000000000\n";
     }
-    ~demo_folder() {
-        if (chdir(before.c_str()) != 0) return;
-        std::error_code ignored;
-        if (!dir.empty()) fs::remove_all(dir, ignored);
-    }
 };
-
-void start(const std::vector<std::string>& args) {
-    std::vector<std::string> a = {"layrun_bench", "--headless"};
-    a.insert(a.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    platform_start(static_cast<int>(a.size()), argv.data(), "layrun_bench");
-}
 
 void BM_record_demo_minute(benchmark::State& state) {
     const bool recorded = state.range(0) != 0;
@@ -114,7 +77,7 @@ void BM_record_demo_minute(benchmark::State& state) {
             state.PauseTiming();
             std::vector<std::string> args = {"--script", "replay.script"};
             if (recorded) args.insert(args.end(), {"--record", "demo.gif"});
-            start(args);
+            start_headless(args);
             load_settings();
             const bool ready = read_layout_file("DEMO.LYT", layout) == -1 &&
                                read_image_file("DEMO.SCR", layout.screen_image) == -1 &&
@@ -143,7 +106,7 @@ void BM_record_demo_minute(benchmark::State& state) {
                 state.counters["frames_per_minute"] = frames / runs;
             }
         }
-        start({"--script", "long.script"});
+        start_headless({"--script", "long.script"});
         load_settings();
         release_plane_buffers();
     }

@@ -11,6 +11,7 @@
 #include "layrun/shell/title.h"
 #include "layrun/sim/auto_run.h"
 #include "platform/platform.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -30,45 +30,25 @@ namespace {
 
 constexpr int64_t SOAK_MS = 60 * 60 * 1000;
 
-struct bench_exit {
-    int status;
-};
-[[noreturn]] void throw_exit(int status) { throw bench_exit{status}; }
-
 void write_text(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
 
 // Starts a fresh headless machine on `script` (a file of the current folder).
-void start(const char* script) {
-    std::string a0 = "layrun_bench", a1 = "--headless", a2 = "--script", a3 = script;
-    char* args[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-    platform_start(4, args, "layrun_bench");
-}
+void start(const char* script) { start_headless({"--script", script}); }
 
 // A scratch folder with the demo layout in which the soak sequence is
 // recorded by layrun's own menus; it is the current folder while the
 // benchmark runs, and is removed afterwards.
-struct soak_folder {
-    fs::path dir, before;
+struct soak_folder : scratch_folder {
     std::unique_ptr<auto_sequence> sequence = std::make_unique<auto_sequence>();
-    std::string error;
 
-    soak_folder() {
-        before = fs::current_path();
-        std::string templ = (fs::temp_directory_path() / "layrun-soak-XXXXXX").string();
-        std::vector<char> name(templ.begin(), templ.end());
-        name.push_back(0);
-        if (!mkdtemp(name.data())) {
-            error = "cannot make a scratch folder";
-            return;
-        }
-        dir = name.data();
+    soak_folder() : scratch_folder("layrun-soak", {"DEMO.LYT", "DEMO.SCR"}) {
+        if (!error.empty()) return;
         std::error_code ec;
-        for (const char* file : {"DEMO.LYT", "DEMO.SCR"}) fs::copy_file(fs::path(LAYRUN_SAMPLES) / file, dir / file, ec);
         fs::copy_file(LAYRUN_SOAK_SCRIPT, dir / "record.script", ec);
-        if (ec || chdir(dir.c_str()) != 0) {
+        if (ec) {
             error = "cannot set up " + dir.string() + ": " + ec.message();
             return;
         }
@@ -82,11 +62,6 @@ struct soak_folder {
         }
         if (error.empty() && read_sequence("SOAK.ATO", *sequence) != -1) error = "SOAK.ATO was not recorded";
         write_text("replay.script", "key 3\nkey Space\nwait " + std::to_string(SOAK_MS) + "\nkey Esc\n");
-    }
-    ~soak_folder() {
-        if (chdir(before.c_str()) != 0) return;
-        std::error_code ignored;
-        if (!dir.empty()) fs::remove_all(dir, ignored);
     }
 };
 
