@@ -213,3 +213,18 @@ run_result run_again(const run_result& earlier, const char* binary, const std::s
     r.err = host_bytes(r.dir + "/stderr.txt");
     return r;
 }
+
+saved_env::saved_env(const char* n) : name(n) {
+    const char* v = std::getenv(n);
+    was_set = v != nullptr;
+    if (v) value = v;
+}
+
+saved_env::~saved_env() { set(was_set ? value.c_str() : nullptr); }
+
+void saved_env::set(const char* v) const {
+    if (v)
+        setenv(name.c_str(), v, 1);
+    else
+        unsetenv(name.c_str());
+}

@@ -73,6 +73,18 @@ run_result run_in_window(const char* binary, const std::string& script,
                          const std::map<std::string, std::string>& files = {},
                          const std::vector<std::string>& extra_args = {}, int limit_s = 120);
 
+// An environment variable set for a while (set; null unsets it) and put
+// back as it was when this goes.
+struct saved_env {
+    std::string name, value;
+    bool was_set;
+    explicit saved_env(const char* n);
+    ~saved_env();
+    saved_env(const saved_env&) = delete;
+    saved_env& operator=(const saved_env&) = delete;
+    void set(const char* v) const;
+};
+
 // Host files, for the tests that look at them directly.
 // Writes `bytes` to `path`, making the folders its name holds.
 void put_file(const std::string& path, const std::string& bytes);

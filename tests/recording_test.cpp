@@ -357,20 +357,6 @@ TEST(HeadlessRecording, AKilledRecordingIsTidiedAway) {
 
 // ---------------------------------------------------------------- the window
 
-struct saved_env {
-    std::string name, value;
-    bool was_set;
-    explicit saved_env(const char* n) : name(n) {
-        const char* v = std::getenv(n);
-        was_set = v != nullptr;
-        if (v) value = v;
-    }
-    ~saved_env() {
-        if (was_set) setenv(name.c_str(), value.c_str(), 1);
-        else unsetenv(name.c_str());
-    }
-};
-
 [[noreturn]] void end_machine(int status) { throw program_exit{status}; }
 
 void push_key(Uint32 type, SDL_Scancode code, SDL_Keycode sym, Uint16 mod) {

@@ -154,21 +154,6 @@ TEST(SamplesState, AnUnusableStateFileMeansAskingAgain) {
     EXPECT_EQ(host_bytes(in.root + "/plain"), "a file, not a folder");
 }
 
-struct saved_env {
-    std::string name;
-    bool had;
-    std::string value;
-    explicit saved_env(const char* n) : name(n), had(std::getenv(n) != nullptr), value(had ? std::getenv(n) : "") {}
-    ~saved_env() {
-        if (had) setenv(name.c_str(), value.c_str(), 1);
-        else unsetenv(name.c_str());
-    }
-    void set(const char* v) {
-        if (v) setenv(name.c_str(), v, 1);
-        else unsetenv(name.c_str());
-    }
-};
-
 TEST(SamplesPlaces, ShareBesideTheExecutableAndTheStateFileOfTheUser) {
     saved_env state("XDG_STATE_HOME"), home("HOME");
     struct {

@@ -36,25 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An environment variable set for a while and put back afterwards.
-struct saved_env {
-    std::string name, value;
-    bool was_set;
-    explicit saved_env(const char* n) : name(n) {
-        const char* v = std::getenv(n);
-        was_set = v != nullptr;
-        if (v) value = v;
-    }
-    ~saved_env() {
-        if (was_set) setenv(name.c_str(), value.c_str(), 1);
-        else unsetenv(name.c_str());
-    }
-    void set(const char* v) const {
-        if (v) setenv(name.c_str(), v, 1);
-        else unsetenv(name.c_str());
-    }
-};
-
 const char* signal_name(int sig) { return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP"; }
 
 bool exit_routine_ran = false;
