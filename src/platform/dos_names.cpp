@@ -70,11 +70,6 @@ bool add_component(const std::string& c, std::vector<std::string>* parts) {
 
 // ---------------------------------------------------------------- names
 
-std::string upper_case(std::string s) {
-    for (char& c : s) c = ascii_upper(c);
-    return s;
-}
-
 bool inside_root(const std::string& path, const std::string& root) {
     if (path.empty() || root.empty()) return false;
     if (root == "/") return path[0] == '/';

@@ -8,8 +8,6 @@
 #include <vector>
 #include <sys/stat.h>
 
-// `s` with its letters in upper case, as DOS shows names.
-std::string upper_case(std::string s);
 // True when the canonical `path` is `root` or lies below it.
 bool inside_root(const std::string& path, const std::string& root);
 // True for a file whose owner may not write it.

@@ -19,6 +19,12 @@
 
 namespace {
 
+// `s` with its letters in upper case, as DOS shows names.
+std::string upper_case(std::string s) {
+    for (char& c : s) c = ascii_upper(c);
+    return s;
+}
+
 struct found_entry {
     std::string name;   // NAME.EXT in upper case
     uint8_t attribute = 0;

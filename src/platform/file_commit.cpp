@@ -26,16 +26,27 @@ namespace {
 
 // ---------------------------------------------------------------- names of ours
 
-const char TEMP_MARK[] = ".tmp-";
-const char RECORD_MARK[] = ".pair-";
-const char PRINT_TEMP_MARK[] = ".tmp-print-";
-const char PRINT_RECORD_MARK[] = ".pair-print-";
-const char RECORDING_TEMP_MARK[] = ".tmp-record-";
-const char RECORDING_RECORD_MARK[] = ".pair-record-";
+// The marks in the names of each kind's files, in the order a name is
+// matched against them: the longer marks of the printer and the recordings
+// first, since a DOS temporary's ".tmp-" begins theirs.
+struct kind_marks {
+    own_kind kind;
+    const char* temp;
+    const char* record;
+};
+constexpr kind_marks KIND_MARKS[] = {
+    {own_kind::print, ".tmp-print-", ".pair-print-"},
+    {own_kind::record, ".tmp-record-", ".pair-record-"},
+    {own_kind::dos, ".tmp-", ".pair-"},
+};
 
-const char* record_mark(own_kind kind) {
-    return kind == own_kind::dos ? RECORD_MARK : kind == own_kind::print ? PRINT_RECORD_MARK : RECORDING_RECORD_MARK;
+const kind_marks& marks_of(own_kind kind) {
+    for (const kind_marks& m : KIND_MARKS)
+        if (m.kind == kind) return m;
+    return KIND_MARKS[2];
 }
+
+const char* record_mark(own_kind kind) { return marks_of(kind).record; }
 
 std::string own_pid() { return std::to_string(static_cast<long>(getpid())); }
 
@@ -138,9 +149,7 @@ const char RECORD_FIRST_LINE[] = "layrun pair 2";
 const char RECORD_FIRST_LINE_1[] = "layrun pair";
 const char RECORD_LAST_LINE[] = "end";
 
-const char* temp_mark(own_kind kind) {
-    return kind == own_kind::dos ? TEMP_MARK : kind == own_kind::print ? PRINT_TEMP_MARK : RECORDING_TEMP_MARK;
-}
+const char* temp_mark(own_kind kind) { return marks_of(kind).temp; }
 
 bool name_of_kind(const std::string& name, own_kind kind) {
     if (kind == own_kind::dos) return dos_name_fits(name.c_str());
@@ -150,9 +159,9 @@ bool name_of_kind(const std::string& name, own_kind kind) {
 
 long record_pid(const std::string& entry, own_kind* kind) {
     std::string name;
-    for (own_kind k : {own_kind::print, own_kind::record, own_kind::dos}) {
-        if (const long pid = pid_after(entry, record_mark(k), k, &name)) {
-            *kind = k;
+    for (const kind_marks& m : KIND_MARKS) {
+        if (const long pid = pid_after(entry, m.record, m.kind, &name)) {
+            *kind = m.kind;
             return pid;
         }
     }
@@ -161,9 +170,9 @@ long record_pid(const std::string& entry, own_kind* kind) {
 
 bool is_temp_name(const std::string& entry) {
     std::string name;
-    return pid_after(entry, PRINT_TEMP_MARK, own_kind::print, &name) != 0 ||
-           pid_after(entry, RECORDING_TEMP_MARK, own_kind::record, &name) != 0 ||
-           pid_after(entry, TEMP_MARK, own_kind::dos, &name) != 0;
+    for (const kind_marks& m : KIND_MARKS)
+        if (pid_after(entry, m.temp, m.kind, &name) != 0) return true;
+    return false;
 }
 
 bool id_at(const std::string& path, file_id* out) {
@@ -300,6 +309,12 @@ int own_create(const std::string& temp, const std::string& path) {
     }
     held.push_back({temp, fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
     return out;
+}
+
+bool own_flush_and_close(int fd) {
+    const bool ok = !fault_now(dos_step::flush) && fsync(fd) == 0;
+    const bool close_fails = ok && fault_now(dos_step::close);
+    return ::close(fd) == 0 && !close_fails && ok;
 }
 
 void own_let_go(const std::string& temp) {

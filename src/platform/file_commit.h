@@ -45,6 +45,10 @@ std::string own_temp_name(const std::string& path, own_kind kind);
 // earlier process that had our id) is removed first. `temp` keeps our lock
 // until own_let_go or own_drop, whatever the caller closes.
 int own_create(const std::string& temp, const std::string& path);
+// Sends the bytes written to `fd` (of own_create) to the disk and closes
+// it; false when any byte may be missing. The fault seam's flush and close
+// steps are asked.
+bool own_flush_and_close(int fd);
 // The file `temp` of own_create took its place (or is left for a tidy to
 // finish): its lock is let go.
 void own_let_go(const std::string& temp);

@@ -94,16 +94,6 @@ void free_file(gif_file* g) {
     delete g;
 }
 
-// Sends the file's bytes to the disk and closes it; false when any byte may
-// be missing.
-bool flush_and_close(gif_file* g) {
-    const bool ok = !fault_now(dos_step::flush) && fsync(g->fd) == 0;
-    const bool close_fails = ok && fault_now(dos_step::close);
-    const bool closed = close(g->fd) == 0;
-    g->fd = -1;
-    return closed && !close_fails && ok;
-}
-
 // The loop extension that browsers read: the frames are shown over and over.
 bool put_loop(GifFileType* gif) {
     static const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -173,7 +163,9 @@ bool gif_end(gif_file* g, std::string* why) {
         free_file(g);
         return false;
     }
-    if (!flush_and_close(g)) {
+    const bool flushed = own_flush_and_close(g->fd);
+    g->fd = -1;
+    if (!flushed) {
         *why = std::strerror(errno);
         free_file(g);
         return false;

@@ -399,14 +399,6 @@ void write_pending(print_job& j) {
     j.pending.clear();
 }
 
-// Sends a written file's bytes to the disk and closes it; false when any
-// byte may be missing.
-bool flush_and_close(int fd) {
-    const bool ok = !fault_now(dos_step::flush) && fsync(fd) == 0;
-    const bool close_fails = ok && fault_now(dos_step::close);
-    return close(fd) == 0 && !close_fails && ok;
-}
-
 // True when the picture's bytes, now in the file `fd`, would all have been
 // written: the tests' fault seam may stop them part way, or kill the program
 // there, and then the file holds the bytes up to that point.
@@ -435,7 +427,7 @@ std::string make_picture(const print_job& j) {
     // The picture is written by name into the file made for it, which keeps
     // its lock.
     if (write_png(temp.c_str(), pixels.data(), w, h) && picture_bytes_written(fd)) {
-        if (flush_and_close(fd)) return temp;
+        if (own_flush_and_close(fd)) return temp;
     } else {
         close(fd);
     }
@@ -449,7 +441,7 @@ std::string make_picture(const print_job& j) {
 // takes a picture of the name from an earlier job away with it, since that
 // shows another page.
 bool finish_file(print_job& j) {
-    const bool written = !j.failed && flush_and_close(j.fd);
+    const bool written = !j.failed && own_flush_and_close(j.fd);
     if (j.failed) close(j.fd);
     j.fd = -1;
     if (!written) {
