@@ -86,7 +86,7 @@ bool write_dump(const char* path) {
     std::string text;
     bool ok = false;
     if (ends_with(name, ".png")) {
-        std::vector<uint32_t> rgb(640 * 200);
+        std::vector<uint32_t> rgb(MAX_SCREEN_PIXELS);
         int w = 0, h = 0;
         render_screen(rgb.data(), &w, &h, render_overlay{});
         ok = write_png(path, rgb.data(), w, h);

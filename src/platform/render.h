@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+// The most pixels a rendered screen has: text mode's 640 x 200.
+constexpr int MAX_SCREEN_PIXELS = 640 * 200;
+
 // Rendering of the displayed screen into 0x00RRGGBB pixels. Text mode is
 // 640 x 200 (80 x 25 cells of 8 x 8), graphics modes 320 x 200. `out` must
-// hold 640 x 200 values. The overlays are for the window: the text cursor
-// (when `cursor_on`) and the driver's pointer (when visible and `pointer`).
+// hold MAX_SCREEN_PIXELS values. The overlays are for the window: the text
+// cursor (when `cursor_on`) and the driver's pointer (when visible and
+// `pointer`).
 struct render_overlay {
     bool cursor_on = false;
     bool pointer = false;

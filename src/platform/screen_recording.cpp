@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int MAX_SCREEN_PIXELS = 640 * 200;
 constexpr int CS_PER_FRAME = RECORD_FRAME_MS / 10;   // GIF delays are in hundredths
 static_assert(RECORD_FRAME_MS % 10 == 0, "a frame is a whole number of hundredths");
 constexpr int MS_PER_TENTH = 100;

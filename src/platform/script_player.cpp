@@ -80,7 +80,7 @@ int64_t script_player::wake_ms(int64_t now_ms, int64_t until_ms) const {
 
 void script_player::apply(const script_event& e) {
     int x = 0, y = 0;
-    if (e.kind != script_event::KEY && e.kind != script_event::DUMP && e.kind != script_event::CLOSE) {
+    if (is_mouse(e.kind)) {
         mouse_unread_ = true;
         last_mouse_ms_ = e.time_ms + delay_ms_;
         if (is_motion(e.kind)) motion_unread_ = true;

@@ -76,7 +76,6 @@
 namespace {
 
 constexpr int FRAME_INTERVAL_MS = 16;    // the page is composed about 60 times a second
-constexpr int MAX_SCREEN_PIXELS = 640 * 200;
 constexpr int DRIVER_W = 640;            // driver coordinates in every mode
 constexpr int DRIVER_H = 200;
 constexpr char CANVAS[] = "#screen";

@@ -90,7 +90,6 @@ namespace {
 
 constexpr int PUMP_INTERVAL_MS = 5;      // host events are fetched at least this far apart between sleeps
 constexpr int ANNOUNCE_MS = 5000;        // a result stays in the window's title this long
-constexpr int MAX_SCREEN_PIXELS = 640 * 200;
 constexpr int PACE_SLACK_MS = 4;         // a host sleep may end this much after its time
 
 // ---------------------------------------------------------------- the back end
