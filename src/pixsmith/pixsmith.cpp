@@ -26,7 +26,6 @@ uint8_t active_pattern[8];
 uint8_t active_color = 1;
 int16_t clearbox = 1;                  // 1: the next picture starts empty after new questions
 const uint8_t cursor[8] = {0, 8, 0, 42, 0, 8, 0, 0};
-bool drawn = false;                    // drawn since the last append or fresh start
 const uint8_t (*const patterns)[8] = paint_brushes;
 
 constexpr unsigned SOLID = 65535, DOTTED = 21845, SPARSE = 32896;
@@ -49,11 +48,9 @@ bool ask_two(char first, char second) {
     }
 }
 
-// The picture holds drawing that no library has, or nothing to lose.
-void set_drawn(bool d) {
-    drawn = d;
-    platform_unsaved_work(d);
-}
+// The picture holds drawing that no library has (since the last append or
+// fresh start), or nothing to lose.
+void set_drawn(bool d) { platform_unsaved_work(d); }
 
 // A close of the window with such a drawing: Y ends the program, N goes
 // back to the picture (the platform puts the screen back); other keys ring

@@ -89,7 +89,6 @@ namespace {
 
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 200;
-constexpr int STATUS_COLUMN_X = 312;
 constexpr int ICON_SIDE = 64;
 constexpr int ICON_CORNER_RADIUS = 10;
 // The icon's files: each the icon enlarged by a whole number, every pixel a

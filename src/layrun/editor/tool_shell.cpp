@@ -7,12 +7,6 @@
 #include "layrun/pointer/pointer.h"
 #include "layrun/screen/screen.h"
 
-namespace {
-
-const uint8_t solid_pattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-}  // namespace
-
 void enter_picture(void (*draw_panel)()) {
     setmode(display_mode);
     restore_display(layout.screen_image);

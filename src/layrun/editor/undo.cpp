@@ -319,8 +319,12 @@ void undo_command(int key, int place) {
         putcnb(BELL);
         return;
     }
-    capture(after, place);
-    note_kept(after);
+    // Only an unchanged layout is kept for comparison: the capture is of use
+    // then alone.
+    if (!layout_changed()) {
+        capture(after, place);
+        note_kept(after);
+    }
     if (undo) {
         apply(steps[static_cast<size_t>(done - 1)], true, place);
         --done;

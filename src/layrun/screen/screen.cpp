@@ -10,10 +10,10 @@
 #include <new>
 
 uint8_t* plane_buffers[4] = {nullptr, nullptr, nullptr, nullptr};
+const uint8_t solid_pattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 namespace {
 
-const uint8_t solid_pattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr clip_rect drawing_area = {0, 0, PICTURE_X_MAX, SCREEN_H - 1};
 
 void put_pixel(int x, int y, int color, int orxor) { point(x, y, color, orxor); }

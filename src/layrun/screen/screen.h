@@ -20,6 +20,9 @@ constexpr int LAST_CELL_X = STATUS_COLUMN_X - 4;
 
 constexpr int PLANE_BUFFER_BYTES = 8192;
 
+// An 8 x 8 pattern with every pixel set: a solid cell.
+extern const uint8_t solid_pattern[8];
+
 // The four EGA bit planes of the saved screen; null unless the display is EGA.
 extern uint8_t* plane_buffers[4];
 
