@@ -22,12 +22,7 @@ import sys
 
 from PIL import Image
 
-results = []
-
-
-def check(name, ok, why=''):
-    results.append(ok)
-    print(('ok     ' if ok else 'FAILED ') + name + ('' if ok else ': ' + why))
+from checks import check, summary
 
 
 def rgb(path):
@@ -150,9 +145,7 @@ def main():
     if os.path.exists(first):
         with open(first) as f:
             print('(the first picture appeared %s ms after the page opened)' % f.read().strip())
-    failed = results.count(False)
-    print('%d passed, %d failed' % (len(results) - failed, failed))
-    return 1 if failed or not results else 0
+    return summary()
 
 
 if __name__ == '__main__':

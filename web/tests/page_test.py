@@ -40,18 +40,14 @@ import urllib.parse
 import urllib.request
 
 import server
+from checks import check, summary
 from cdp import Browser
 from play import QUESTION
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What the panel says when the browser's quota refuses a write.
 NO_ROOM = "there is no room left in the browser's storage for this page"
-results = []
 
-
-def check(name, ok, why=''):
-    results.append(bool(ok))
-    print(('ok     ' if ok else 'FAILED ') + name + ('' if ok else ': ' + why))
 
 
 def digest(data):
@@ -742,9 +738,7 @@ def main():
         for process in (own, foreign, quota):
             process.kill()
             process.wait()
-    failed = results.count(False)
-    print('%d passed, %d failed' % (len(results) - failed, failed))
-    return 1 if failed or not results else 0
+    return summary()
 
 
 if __name__ == '__main__':

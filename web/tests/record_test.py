@@ -33,6 +33,7 @@ import time
 from PIL import Image
 
 import server
+from checks import check, summary
 from cdp import Browser
 from play import QUESTION
 
@@ -43,12 +44,7 @@ SHORT_MS = 40
 MAX_SHORT_MISSING = 4
 END_LIMIT_S = 90
 
-results = []
 
-
-def check(name, ok, why=''):
-    results.append(bool(ok))
-    print(('ok     ' if ok else 'FAILED ') + name + ('' if ok else ': ' + why))
 
 
 def frames(path):
@@ -185,9 +181,7 @@ def main():
     check('the page sent its recording', page_gif is not None)
     if page_gif:
         compare(native_gif, page_gif)
-    failed = results.count(False)
-    print('%d passed, %d failed' % (len(results) - failed, failed))
-    return 1 if failed or not results else 0
+    return summary()
 
 
 if __name__ == '__main__':

@@ -43,12 +43,11 @@ import time
 import urllib.parse
 
 import server
+from checks import check, summary
 from cdp import Browser
 from page_test import Site, Tester
-from play import QUESTION
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-results = []
 
 MODIFIERS = {'Alt': 1, 'Control': 2, 'Shift': 8}
 KEEP_DENIED = 'The browser may remove the files stored here'
@@ -56,10 +55,6 @@ KEEP_GRANTED = 'The browser keeps the files stored here'
 # What a refused upload, a panel line and the page's messages must never show.
 RAW_WORDS = ['Failed to fetch', 'status 2', 'TypeError', 'QuotaExceededError']
 
-
-def check(name, ok, why=''):
-    results.append(bool(ok))
-    print(('ok     ' if ok else 'FAILED ') + name + ('' if ok else ': ' + why))
 
 
 def sample(native, name):
@@ -557,9 +552,7 @@ def main():
     finally:
         own.kill()
         own.wait()
-    failed = results.count(False)
-    print('%d passed, %d failed' % (len(results) - failed, failed))
-    return 1 if failed or not results else 0
+    return summary()
 
 
 if __name__ == '__main__':
